@@ -1,0 +1,20 @@
+option(VARDEX_WERROR "Treat compiler warnings as errors" OFF)
+option(VARDEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# Flags are attached per target, never globally, so third-party code keeps its own.
+function(vardex_target_defaults target)
+    target_compile_features(${target} PUBLIC cxx_std_20)
+    set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
+        if(VARDEX_WERROR)
+            target_compile_options(${target} PRIVATE -Werror)
+        endif()
+        if(VARDEX_SANITIZE)
+            target_compile_options(${target} PUBLIC -fsanitize=address,undefined
+                                                    -fno-sanitize-recover=undefined
+                                                    -fno-omit-frame-pointer)
+            target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+        endif()
+    endif()
+endfunction()

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/task.h"
+#include "monitor/process_lookup.h"
+#include "monitor/process_platform.h"
+
+namespace vardex {
+
+// The folder and the name of an action joined into the path of the program to start.
+std::string targetFullPath(const Action& action);
+
+class ProcessActions {
+public:
+    ProcessActions(ProcessLookup& lookup, ProcessPlatform& platform)
+        : m_lookup(lookup), m_platform(platform) {}
+
+    // Carries out the task's actions in order, writing each one's status text, then stores the
+    // task back (without saving). True when no action was skipped.
+    bool runActions(Task& task, TaskTable& table);
+
+    // Starts the program at a full path; the process identifier, or 0 on failure.
+    std::int32_t startProgram(const std::string& path);
+    // Ends the first process of that name; true when one was ended.
+    bool endProcessByName(const std::string& name);
+
+private:
+    ProcessLookup& m_lookup;
+    ProcessPlatform& m_platform;
+};
+
+}  // namespace vardex

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "monitor/process_platform.h"
+
+namespace vardex {
+
+struct SnapshotEntry {
+    std::string exeName;
+    std::int32_t processId = 0;
+
+    friend bool operator==(const SnapshotEntry&, const SnapshotEntry&) = default;
+};
+
+// In the system's enumeration order; never two entries with the same identifier and name.
+using ProcessSnapshot = std::vector<SnapshotEntry>;
+
+// The process snapshot with its change test, and the lookups by executable name.
+class ProcessLookup {
+public:
+    explicit ProcessLookup(ProcessPlatform& platform) : m_platform(platform) {}
+
+    // Enumerates the processes and compares them, as a set of (identifier, name) pairs, with
+    // `lastSnapshot`. On a difference `lastSnapshot` takes the new set and the result is true.
+    bool takeSnapshot();
+    const ProcessSnapshot& lastSnapshot() const { return m_lastSnapshot; }
+    void clearLastSnapshot() { m_lastSnapshot.clear(); }
+
+    // Whether a process of that name runs, letter case aside. The caller's name is replaced by
+    // its lower-case form (ASCII letters only).
+    bool isProcessRunning(std::string& name);
+    // Identifier of the first process of that name in enumeration order; 0 when none runs.
+    std::int32_t findProcessId(const std::string& name);
+    // The same lookup, with what is needed to end exactly that process.
+    std::optional<ProcessInfo> findProcess(const std::string& name);
+
+    // Between begin and end, lookups share one enumeration until `invalidateSharedLookups` is
+    // called (after anything that may have changed the processes). Outside, every lookup
+    // enumerates afresh.
+    void beginSharedLookups();
+    void invalidateSharedLookups() { m_shared.reset(); }
+    void endSharedLookups();
+
+private:
+    const std::vector<ProcessInfo>& lookupList();
+
+    ProcessPlatform& m_platform;
+    ProcessSnapshot m_lastSnapshot;
+    bool m_sharing = false;
+    std::optional<std::vector<ProcessInfo>> m_shared;
+    std::vector<ProcessInfo> m_scratch;
+};
+
+}  // namespace vardex

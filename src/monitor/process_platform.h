@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vardex {
+
+// One running process as the system reports it.
+struct ProcessInfo {
+    std::int32_t processId = 0;
+    std::string exeName;          // executable file name without its folder
+    std::uint64_t startTime = 0;  // tells a process from a later one that reuses its identifier
+    bool zombie = false;          // ended but not yet reaped: never counts as running
+    bool kernelThread = false;    // not a program: left out of snapshots
+};
+
+// The few things the engine needs of the operating system. One implementation per platform
+// (process_platform_linux.cpp, ...); tests use a fake.
+class ProcessPlatform {
+public:
+    virtual ~ProcessPlatform() = default;
+
+    // Every process, in the system's order. Empty when the list cannot be read.
+    virtual std::vector<ProcessInfo> enumerateProcesses() = 0;
+
+    // Starts the program at `path` with `workDir` as working directory (empty: the tool's own).
+    // Returns the new process's identifier, 0 when the program could not be started.
+    virtual std::int32_t startProcess(const std::string& path, const std::string& workDir) = 0;
+
+    // Starts the program with the ordinary rights of the desktop user rather than the tool's.
+    // True when the program itself was started.
+    virtual bool startProcessUnprivileged(const std::string& path, const std::string& workDir) = 0;
+
+    // Ends the process described by `target` if, and only if, it is still that process.
+    virtual bool terminateProcess(const ProcessInfo& target) = 0;
+
+    // Full path of the process's executable; empty when it cannot be read.
+    virtual std::string imagePath(std::int32_t processId) = 0;
+};
+
+// The implementation for the platform this program was built for.
+std::unique_ptr<ProcessPlatform> createSystemProcessPlatform();
+
+}  // namespace vardex
