@@ -8,7 +8,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    desktop-file-utils dpkg-dev file
+    desktop-file-utils libglib2.0-bin dpkg-dev file
     fonts-wqy-microhei
 )
 
