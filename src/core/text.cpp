@@ -110,9 +110,13 @@ std::string asciiLower(std::string_view text) {
     return out;
 }
 
-bool isPathSeparator(char c) { return c == '/' || c == '\\'; }
+bool isPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
-std::size_t lastPathSeparator(std::string_view path) { return path.find_last_of("/\\"); }
+std::size_t lastPathSeparator(std::string_view path) {
+    return path.find_last_of("/\\");
+}
 
 std::string joinFolderAndName(std::string_view folder, std::string_view name) {
     if (folder.empty()) {

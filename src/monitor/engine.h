@@ -15,9 +15,9 @@ namespace vardex {
 // one over a fake platform and a settable clock.
 class MonitorEngine {
 public:
-    explicit MonitorEngine(TaskTable& table,
-                           std::unique_ptr<ProcessPlatform> platform = createSystemProcessPlatform(),
-                           std::unique_ptr<Clock> clock = std::make_unique<SystemClock>())
+    explicit MonitorEngine(
+        TaskTable& table, std::unique_ptr<ProcessPlatform> platform = createSystemProcessPlatform(),
+        std::unique_ptr<Clock> clock = std::make_unique<SystemClock>())
         : m_platform(std::move(platform)),
           m_clock(std::move(clock)),
           lookup(*m_platform),

@@ -13,7 +13,9 @@ struct ProcessInfo {
     std::string exeName;          // executable file name without its folder
     std::uint64_t startTime = 0;  // tells a process from a later one that reuses its identifier
     bool zombie = false;          // ended but not yet reaped: never counts as running
-    bool kernelThread = false;    // not a program: left out of snapshots
+    // Not a program of its own (a kernel thread here; the idle and system processes on Windows):
+    // left out of snapshots.
+    bool kernelThread = false;
 };
 
 // The few things the engine needs of the operating system. One implementation per platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cstdint>
 #include <string>
 
@@ -13,6 +15,10 @@ struct IntCase {
     std::int32_t expected;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << '"' << c.input << '"';
+}
+
 class TextToIntTest : public ::testing::TestWithParam<IntCase> {};
 
 TEST_P(TextToIntTest, ReadsLeadingNumber) {
@@ -21,16 +27,15 @@ TEST_P(TextToIntTest, ReadsLeadingNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TextToIntTest,
-    ::testing::Values(IntCase{"", 0}, IntCase{"abc", 0}, IntCase{"5000", 5000},
-                      IntCase{"  42", 42}, IntCase{"\t7", 7}, IntCase{"-5", -5}, IntCase{"+8", 8},
-                      IntCase{"2500ms", 2500}, IntCase{"2500.7", 2500}, IntCase{"1e3", 1},
-                      IntCase{"- 5", 0}, IntCase{"０", 0},
-                      IntCase{"\xEF\xBC\x94\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90", 4000},  // ４０００
-                      IntCase{"\xE3\x80\x80\xEF\xBC\x8D\xEF\xBC\x93", -3},  // U+3000 －３
-                      IntCase{"2147483647", 2147483647}, IntCase{"2147483648", 2147483647},
-                      IntCase{"99999999999999999999999", 2147483647},
-                      IntCase{"-2147483648", INT32_MIN}, IntCase{"-99999999999999", INT32_MIN},
-                      IntCase{"\xEF\xBC", 0}));
+    ::testing::Values(
+        IntCase{"", 0}, IntCase{"abc", 0}, IntCase{"5000", 5000}, IntCase{"  42", 42},
+        IntCase{"\t7", 7}, IntCase{"-5", -5}, IntCase{"+8", 8}, IntCase{"2500ms", 2500},
+        IntCase{"2500.7", 2500}, IntCase{"1e3", 1}, IntCase{"- 5", 0}, IntCase{"０", 0},
+        IntCase{"\xEF\xBC\x94\xEF\xBC\x90\xEF\xBC\x90\xEF\xBC\x90", 4000},  // ４０００
+        IntCase{"\xE3\x80\x80\xEF\xBC\x8D\xEF\xBC\x93", -3},                // U+3000 －３
+        IntCase{"2147483647", 2147483647}, IntCase{"2147483648", 2147483647},
+        IntCase{"99999999999999999999999", 2147483647}, IntCase{"-2147483648", INT32_MIN},
+        IntCase{"-99999999999999", INT32_MIN}, IntCase{"\xEF\xBC", 0}));
 
 TEST(TextTest, TrimRemovesAsciiAndFullWidthBlanksOnly) {
     const std::string fw = "\xE3\x80\x80";
@@ -46,7 +51,8 @@ TEST(TextTest, TrimRemovesAsciiAndFullWidthBlanksOnly) {
 TEST(TextTest, LowerFoldsAsciiLettersOnly) {
     EXPECT_EQ(asciiLower("NotePad.EXE"), "notepad.exe");
     // Multi-byte characters (Ä, 游戏) pass unchanged.
-    EXPECT_EQ(asciiLower("\xC3\x84G\xE6\xB8\xB8\xE6\x88\x8F.EXE"), "\xC3\x84g\xE6\xB8\xB8\xE6\x88\x8F.exe");
+    EXPECT_EQ(asciiLower("\xC3\x84G\xE6\xB8\xB8\xE6\x88\x8F.EXE"),
+              "\xC3\x84g\xE6\xB8\xB8\xE6\x88\x8F.exe");
 }
 
 TEST(TextTest, PathHelpersAcceptBothSeparators) {

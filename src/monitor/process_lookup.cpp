@@ -1,0 +1,163 @@
+#include "monitor/process_lookup.h"
+
+#include <algorithm>
+
+#include "core/text.h"
+
+namespace vardex {
+namespace {
+
+// `lowerName` is already folded; the entry's name is folded on the fly (ASCII letters only).
+bool sameNameFolded(std::string_view entryName, std::string_view lowerName) {
+    if (entryName.size() != lowerName.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < entryName.size(); ++i) {
+        char c = entryName[i];
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c + ('a' - 'A'));
+        }
+        if (c != lowerName[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool keyLess(const SnapshotEntry* a, const SnapshotEntry* b) {
+    if (a->processId != b->processId) {
+        return a->processId < b->processId;
+    }
+    return a->exeName < b->exeName;
+}
+
+bool keyEqual(const SnapshotEntry* a, const SnapshotEntry* b) {
+    return a->processId == b->processId && a->exeName == b->exeName;
+}
+
+std::vector<const SnapshotEntry*> sortedKeys(const ProcessSnapshot& snapshot) {
+    std::vector<const SnapshotEntry*> keys;
+    keys.reserve(snapshot.size());
+    for (const SnapshotEntry& e : snapshot) {
+        keys.push_back(&e);
+    }
+    std::sort(keys.begin(), keys.end(), keyLess);
+    return keys;
+}
+
+// Drops later entries that repeat an earlier (identifier, name) pair, keeping the order.
+void removeRepeatedEntries(ProcessSnapshot& snapshot) {
+    // The system lists every identifier once and in ascending order in practice; only when that
+    // does not hold is the sort-based check needed.
+    const bool ascending = std::adjacent_find(snapshot.begin(), snapshot.end(),
+                                              [](const SnapshotEntry& a, const SnapshotEntry& b) {
+                                                  return a.processId >= b.processId;
+                                              }) == snapshot.end();
+    if (ascending) {
+        return;
+    }
+    std::vector<std::size_t> order(snapshot.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = i;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return keyLess(&snapshot[a], &snapshot[b]);
+    });
+    std::vector<bool> drop(snapshot.size(), false);
+    for (std::size_t k = 1; k < order.size(); ++k) {
+        if (keyEqual(&snapshot[order[k - 1]], &snapshot[order[k]])) {
+            drop[order[k]] = true;  // stable sort: the later one in enumeration order
+        }
+    }
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < snapshot.size(); ++i) {
+        if (!drop[i]) {
+            if (out != i) {
+                snapshot[out] = std::move(snapshot[i]);
+            }
+            ++out;
+        }
+    }
+    snapshot.resize(out);
+}
+
+// Set comparison of two lists without repeated entries, in O(n log n) at worst and O(n) when
+// the system enumerates in the same order as last time, which is the usual case.
+bool sameSet(const ProcessSnapshot& a, const ProcessSnapshot& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    if (std::equal(a.begin(), a.end(), b.begin())) {
+        return true;
+    }
+    const auto ka = sortedKeys(a);
+    const auto kb = sortedKeys(b);
+    return std::equal(ka.begin(), ka.end(), kb.begin(), keyEqual);
+}
+
+}  // namespace
+
+bool ProcessLookup::takeSnapshot() {
+    std::vector<ProcessInfo> processes = m_platform.enumerateProcesses();
+    ProcessSnapshot fresh;
+    fresh.reserve(processes.size());
+    for (ProcessInfo& p : processes) {
+        if (p.kernelThread || p.zombie) {
+            continue;
+        }
+        fresh.push_back({std::move(p.exeName), p.processId});
+    }
+    removeRepeatedEntries(fresh);
+    if (sameSet(fresh, m_lastSnapshot)) {
+        return false;
+    }
+    m_lastSnapshot = std::move(fresh);
+    return true;
+}
+
+const std::vector<ProcessInfo>& ProcessLookup::lookupList() {
+    if (m_sharing) {
+        if (!m_shared) {
+            m_shared = m_platform.enumerateProcesses();
+        }
+        return *m_shared;
+    }
+    m_scratch = m_platform.enumerateProcesses();
+    return m_scratch;
+}
+
+bool ProcessLookup::isProcessRunning(std::string& name) {
+    asciiLowerInPlace(name);
+    return findProcess(name).has_value();
+}
+
+std::int32_t ProcessLookup::findProcessId(const std::string& name) {
+    const auto found = findProcess(name);
+    return found ? found->processId : 0;
+}
+
+std::optional<ProcessInfo> ProcessLookup::findProcess(const std::string& name) {
+    // An empty name matches nothing: a rule without a process name can never be "running".
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::string lower = asciiLower(name);
+    for (const ProcessInfo& p : lookupList()) {
+        if (!p.zombie && sameNameFolded(p.exeName, lower)) {
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+void ProcessLookup::beginSharedLookups() {
+    m_sharing = true;
+    m_shared.reset();
+}
+
+void ProcessLookup::endSharedLookups() {
+    m_sharing = false;
+    m_shared.reset();
+}
+
+}  // namespace vardex

@@ -1,0 +1,287 @@
+#include "monitor/monitor_cycle.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fake_process_platform.h"
+#include "monitor/status_texts.h"
+
+namespace vardex {
+namespace {
+
+using testing::FakeProcessPlatform;
+
+class SettableClock final : public Clock {
+public:
+    std::int64_t now = 1000;
+    LocalDateTime local{2026, 12, 11, 18, 5, 3};
+    std::int64_t uptimeMs() override { return now; }
+    LocalDateTime localNow() override { return local; }
+};
+
+class RecordingHost final : public MonitorHost {
+public:
+    int refreshes = 0;
+    int trayInstalls = 0;
+    std::function<void()> onRefresh;
+    void refreshTaskList() override {
+        ++refreshes;
+        if (onRefresh) {
+            onRefresh();
+        }
+    }
+    void installTrayIcon() override { ++trayInstalls; }
+};
+
+Condition cond(ConditionJoin join, const char* name, ProcessPresence presence) {
+    return {join, name, presence, ""};
+}
+
+constexpr auto Or = ConditionJoin::Or;
+constexpr auto And = ConditionJoin::And;
+constexpr auto Exists = ProcessPresence::Exists;
+constexpr auto NotExists = ProcessPresence::NotExists;
+
+class MonitorCycleTest : public ::testing::Test {
+protected:
+    MonitorCycleTest() {
+        cycle.setHost(&host);
+        table.setSaveHook([this] { ++saves; });
+        platform.add("init", 1);
+    }
+    void running(std::initializer_list<const char*> names) {
+        std::int32_t pid = 100;
+        for (const char* n : names) {
+            platform.add(n, pid++);
+        }
+    }
+    std::int32_t addTask(std::vector<Condition> conditions, std::vector<Action> actions = {},
+                         bool enabled = true) {
+        Task t;
+        t.enabled = enabled;
+        t.conditions = std::move(conditions);
+        t.actions = std::move(actions);
+        table.storeTask(t, false);
+        return t.id;
+    }
+
+    FakeProcessPlatform platform;
+    SettableClock clock;
+    RecordingHost host;
+    TaskTable table;
+    ProcessLookup lookup{platform};
+    ProcessActions actions{lookup, platform};
+    MonitorCycle cycle{table, lookup, actions, clock};
+    int saves = 0;
+};
+
+struct ConditionCase {
+    const char* label;
+    std::vector<Condition> conditions;
+    std::vector<const char*> running;
+    bool holds;
+    std::vector<std::string_view> statuses;
+};
+
+class ConditionLogicTest : public MonitorCycleTest,
+                           public ::testing::WithParamInterface<ConditionCase> {};
+
+TEST_P(ConditionLogicTest, CombinesLeftToRightAndMarksEveryCondition) {
+    const ConditionCase& c = GetParam();
+    std::int32_t pid = 200;
+    for (const char* n : c.running) {
+        platform.add(n, pid++);
+    }
+    const std::int32_t id = addTask(c.conditions, {{"act.exe", "/opt", ActionKind::Start, ""}});
+    cycle.runNow();
+    const Task& t = table.at(id);
+    ASSERT_EQ(t.conditions.size(), c.statuses.size());
+    for (std::size_t k = 0; k < c.statuses.size(); ++k) {
+        EXPECT_EQ(t.conditions[k].statusText, c.statuses[k]) << "condition " << k + 1;
+    }
+    EXPECT_EQ(platform.started.size(), c.holds ? 1u : 0u);
+    if (!c.holds) {
+        EXPECT_EQ(t.actions[0].statusText, status::kActionSkipped);
+    }
+}
+
+const std::string_view kOk = status::kConditionHolds;
+const std::string_view kMissing = status::kProcessMissing;
+const std::string_view kFound = status::kProcessFound;
+
+INSTANTIATE_TEST_SUITE_P(
+    Logic, ConditionLogicTest,
+    ::testing::Values(
+        ConditionCase{"AnyOfThreeRuns",
+                      {cond(Or, "x", Exists), cond(Or, "y", Exists), cond(Or, "z", Exists)},
+                      {"z"},
+                      true,
+                      {kMissing, kMissing, kOk}},
+        ConditionCase{
+            "NoneOfThreeRuns",
+            {cond(Or, "x", NotExists), cond(And, "y", NotExists), cond(And, "z", NotExists)},
+            {},
+            true,
+            {kOk, kOk, kOk}},
+        ConditionCase{
+            "OneOfThreeRunsSoNotNone",
+            {cond(Or, "x", NotExists), cond(And, "y", NotExists), cond(And, "z", NotExists)},
+            {"y"},
+            false,
+            {kOk, kFound, kOk}},
+        // (X or Y) and Z, never X or (Y and Z).
+        ConditionCase{"OrThenAndWithYZ",
+                      {cond(Or, "x", Exists), cond(Or, "y", Exists), cond(And, "z", Exists)},
+                      {"y", "z"},
+                      true,
+                      {kMissing, kOk, kOk}},
+        ConditionCase{"OrThenAndWithXOnly",
+                      {cond(Or, "x", Exists), cond(Or, "y", Exists), cond(And, "z", Exists)},
+                      {"x"},
+                      false,
+                      {kOk, kMissing, kMissing}},
+        // Decided early, still every condition gets its status.
+        ConditionCase{"DecidedEarly",
+                      {cond(Or, "x", Exists), cond(And, "y", Exists), cond(And, "z", Exists)},
+                      {"z"},
+                      false,
+                      {kMissing, kMissing, kOk}},
+        ConditionCase{"FirstJoinIgnored", {cond(And, "x", Exists)}, {"x"}, true, {kOk}},
+        ConditionCase{"EmptyNameNeverRuns",
+                      {cond(Or, "", Exists), cond(Or, "", NotExists)},
+                      {},
+                      true,
+                      {kMissing, kOk}},
+        ConditionCase{"NoConditionsNeverHolds", {}, {"x"}, false, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(MonitorCycleTest, UnchangedProcessesMeanNoWork) {
+    running({"game.exe"});
+    const std::int32_t id =
+        addTask({cond(Or, "game.exe", Exists)}, {{"overlay", "", ActionKind::End, ""}});
+    cycle.timerTick();
+    EXPECT_EQ(host.refreshes, 1);
+    const Task after = table.at(id);
+
+    cycle.timerTick();
+    EXPECT_EQ(host.refreshes, 1) << "no change: no refresh";
+    EXPECT_EQ(table.at(id), after);
+    EXPECT_EQ(platform.enumerations, 3) << "first tick: snapshot + one shared lookup list";
+
+    // Run now walks all the same.
+    platform.terminated.clear();
+    cycle.runNow();
+    EXPECT_EQ(host.refreshes, 2);
+    EXPECT_EQ(saves, 0) << "a cycle never writes the configuration file";
+}
+
+TEST_F(MonitorCycleTest, DisabledTasksKeepTheirStatus) {
+    running({"x"});
+    Task t;
+    t.enabled = false;
+    t.conditions = {{Or, "X", Exists, "earlier"}};
+    t.actions = {{"y", "", ActionKind::End, "earlier too"}};
+    table.storeTask(t, false);
+    cycle.runNow();
+    EXPECT_EQ(table.at(1), t);
+}
+
+TEST_F(MonitorCycleTest, NamesAreStoredLowerCase) {
+    running({"notepad.exe"});
+    addTask({cond(Or, "Notepad.EXE", Exists)}, {{"Other.EXE", "/opt", ActionKind::Start, ""}});
+    cycle.runNow();
+    EXPECT_EQ(table.at(1).conditions[0].processName, "notepad.exe");
+    EXPECT_EQ(table.at(1).actions[0].targetName, "other.exe");
+    EXPECT_EQ(platform.started, std::vector<std::string>{"/opt/other.exe|/opt/"});
+}
+
+TEST_F(MonitorCycleTest, LastRunTextOnlyWhenNoActionWasSkipped) {
+    running({"x", "running.exe"});
+    addTask({cond(Or, "x", Exists)}, {{"new.exe", "/opt", ActionKind::Start, ""}});
+    addTask({cond(Or, "x", Exists)}, {{"running.exe", "/opt", ActionKind::Start, ""}});
+    cycle.runNow();
+    EXPECT_EQ(table.at(1).lastRunText, "2026年12月11日18时5分3秒");
+    EXPECT_EQ(table.at(2).lastRunText, "");
+}
+
+TEST_F(MonitorCycleTest, EmptyTableStillRefreshes) {
+    cycle.timerTick();
+    EXPECT_EQ(host.refreshes, 1);
+}
+
+TEST_F(MonitorCycleTest, RunNowDuringACycleDoesNothing) {
+    running({"x"});
+    addTask({cond(Or, "x", Exists)}, {{"y", "/opt", ActionKind::Start, ""}});
+    int nestedRefreshes = -1;
+    host.onRefresh = [&] {
+        EXPECT_TRUE(cycle.cycleBusy());
+        host.onRefresh = nullptr;
+        const int before = host.refreshes;
+        cycle.runNow();
+        nestedRefreshes = host.refreshes - before;
+    };
+    cycle.runNow();
+    EXPECT_EQ(nestedRefreshes, 0);
+    EXPECT_FALSE(cycle.cycleBusy());
+    EXPECT_EQ(platform.started.size(), 1u);
+}
+
+TEST_F(MonitorCycleTest, LookupsShareAnEnumerationUntilAnActionActs) {
+    // Two tasks with five conditions each, nothing holds: one enumeration for the snapshot and
+    // one shared by all ten lookups.
+    for (int t = 0; t < 2; ++t) {
+        addTask({cond(Or, "a", Exists), cond(Or, "b", Exists), cond(Or, "c", Exists),
+                 cond(Or, "d", Exists), cond(Or, "e", Exists)},
+                {{"s", "/opt", ActionKind::Start, ""}});
+    }
+    cycle.runNow();
+    EXPECT_EQ(platform.enumerations, 2);
+
+    // A start in task 1 must be visible to task 2's lookups.
+    table.clear();
+    running({"trigger"});
+    addTask({cond(Or, "trigger", Exists)}, {{"s", "/opt", ActionKind::Start, ""}});
+    addTask({cond(Or, "s", Exists)}, {{"t", "/opt", ActionKind::Start, ""}});
+    cycle.runNow();
+    EXPECT_EQ(table.at(2).conditions[0].statusText, status::kConditionHolds);
+    EXPECT_EQ(platform.started.size(), 2u);
+}
+
+TEST_F(MonitorCycleTest, TrayIconReinstalledOnFirstTickAndAfterTenMinutes) {
+    cycle.timerTick();
+    EXPECT_EQ(host.trayInstalls, 1);
+    EXPECT_EQ(cycle.trayStamp(), 1000);
+    clock.now += MonitorCycle::kTrayReinstallMs - 1;
+    cycle.timerTick();
+    EXPECT_EQ(host.trayInstalls, 1);
+    clock.now += 1;
+    cycle.timerTick();
+    EXPECT_EQ(cycle.trayStamp(), 0) << "the next tick re-installs";
+    EXPECT_EQ(host.trayInstalls, 1);
+    cycle.timerTick();
+    EXPECT_EQ(host.trayInstalls, 2);
+    // runNow never touches the icon.
+    cycle.runNow();
+    EXPECT_EQ(host.trayInstalls, 2);
+}
+
+TEST(LastRunTextTest, DropsTrailingZeroParts) {
+    struct Case {
+        LocalDateTime t;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{2026, 1, 2, 3, 4, 5}, "2026年1月2日3时4分5秒"},
+        {{2026, 1, 2, 3, 0, 5}, "2026年1月2日3时0分5秒"},
+        {{2026, 1, 2, 3, 4, 0}, "2026年1月2日3时4分"},
+        {{2026, 1, 2, 3, 0, 0}, "2026年1月2日3时"},
+        {{2026, 1, 2, 0, 0, 0}, "2026年1月2日"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(formatLastRunText(c.t), c.text);
+    }
+}
+
+}  // namespace
+}  // namespace vardex

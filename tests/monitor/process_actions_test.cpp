@@ -1,0 +1,115 @@
+#include "monitor/process_actions.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_process_platform.h"
+#include "monitor/status_texts.h"
+
+namespace vardex {
+namespace {
+
+using testing::FakeProcessPlatform;
+
+class ProcessActionsTest : public ::testing::Test {
+protected:
+    Task storedTask(std::vector<Action> actions) {
+        Task t;
+        t.enabled = true;
+        t.actions = std::move(actions);
+        table.storeTask(t, false);
+        return t;
+    }
+
+    FakeProcessPlatform platform;
+    ProcessLookup lookup{platform};
+    ProcessActions actions{lookup, platform};
+    TaskTable table;
+};
+
+struct ActionCase {
+    const char* label;
+    ActionKind kind;
+    bool targetRunning;
+    bool platformFails;
+    std::string_view status;
+    bool result;
+};
+
+class ActionOutcomeTest : public ProcessActionsTest,
+                          public ::testing::WithParamInterface<ActionCase> {};
+
+TEST_P(ActionOutcomeTest, WritesTheOutcomeAndStoresTheTask) {
+    const ActionCase& c = GetParam();
+    if (c.targetRunning) {
+        platform.add("target.exe", 77);
+    }
+    platform.failStarts = platform.failEnds = c.platformFails;
+    Task task = storedTask({{"Target.EXE", "/opt/t", c.kind, "old"}});
+
+    EXPECT_EQ(actions.runActions(task, table), c.result);
+    EXPECT_EQ(task.actions[0].statusText, c.status);
+    EXPECT_EQ(task.actions[0].targetName, "target.exe");
+    EXPECT_EQ(table.at(1), task) << "the task goes back into the table";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, ActionOutcomeTest,
+    ::testing::Values(
+        ActionCase{"StartRunning", ActionKind::Start, true, false, status::kStartAlreadyRunning,
+                   false},
+        ActionCase{"StartOk", ActionKind::Start, false, false, status::kStartSucceeded, true},
+        ActionCase{"StartFails", ActionKind::Start, false, true, status::kStartFailed, true},
+        ActionCase{"EndOk", ActionKind::End, true, false, status::kEndSucceeded, true},
+        ActionCase{"EndFails", ActionKind::End, true, true, status::kEndFailed, true},
+        ActionCase{"EndMissing", ActionKind::End, false, false, status::kEndNotRunning, false},
+        ActionCase{"LowRunning", ActionKind::LowPrivilegeStart, true, false,
+                   status::kStartAlreadyRunning, false},
+        ActionCase{"LowOk", ActionKind::LowPrivilegeStart, false, false, status::kStartSucceeded,
+                   true},
+        ActionCase{"LowFails", ActionKind::LowPrivilegeStart, false, true, status::kStartFailed,
+                   true},
+        ActionCase{"UnknownKind", static_cast<ActionKind>(7), true, false, "old", true}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ProcessActionsTest, FullPathJoinsFolderAndLowerCaseName) {
+    Task task = storedTask({{"X.EXE", "/opt/tools", ActionKind::Start, ""},
+                            {"y.exe", "/opt/tools/", ActionKind::LowPrivilegeStart, ""},
+                            {"z.exe", "C:\\Tools\\", ActionKind::Start, ""},
+                            {"bare.exe", "", ActionKind::Start, ""}});
+    actions.runActions(task, table);
+    EXPECT_EQ(platform.started,
+              (std::vector<std::string>{"/opt/tools/x.exe|/opt/tools/",
+                                        "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"}));
+    EXPECT_EQ(platform.startedUnprivileged,
+              std::vector<std::string>{"/opt/tools/y.exe|/opt/tools/"});
+}
+
+TEST_F(ProcessActionsTest, LaterActionsSeeWhatEarlierOnesDid) {
+    Task task = storedTask({{"x", "/bin", ActionKind::Start, ""},
+                            {"x", "/bin", ActionKind::Start, ""},
+                            {"x", "", ActionKind::End, ""},
+                            {"x", "", ActionKind::End, ""}});
+    lookup.beginSharedLookups();  // as inside a cycle
+    EXPECT_FALSE(actions.runActions(task, table));
+    lookup.endSharedLookups();
+    EXPECT_EQ(task.actions[0].statusText, status::kStartSucceeded);
+    EXPECT_EQ(task.actions[1].statusText, status::kStartAlreadyRunning);
+    EXPECT_EQ(task.actions[2].statusText, status::kEndSucceeded);
+    EXPECT_EQ(task.actions[3].statusText, status::kEndNotRunning);
+}
+
+TEST_F(ProcessActionsTest, EndStopsOnlyTheFirstOfTwo) {
+    platform.add("dup", 60);
+    platform.add("dup", 61);
+    EXPECT_TRUE(actions.endProcessByName("DUP"));
+    EXPECT_EQ(platform.terminated, std::vector<std::int32_t>{60});
+    EXPECT_TRUE(platform.has("dup"));
+}
+
+TEST_F(ProcessActionsTest, TaskWithoutActionsSucceeds) {
+    Task task = storedTask({});
+    EXPECT_TRUE(actions.runActions(task, table));
+}
+
+}  // namespace
+}  // namespace vardex
