@@ -1,0 +1,150 @@
+#include "core/config_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/file_platform.h"
+#include "core/text.h"
+
+namespace vardex {
+namespace {
+
+// Far beyond any real configuration (a thousand large tasks take about 2 MB); a larger file is
+// treated as unreadable rather than read into memory.
+constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
+
+bool fileExists(const std::string& path) {
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+}
+
+void createParentFolder(const std::string& path) {
+    const std::string_view folder = folderWithSeparatorOf(path);
+    if (!folder.empty()) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(folder), error);
+    }
+}
+
+bool readFileBytes(const std::string& path, std::string& bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxFileBytes) {
+            return false;
+        }
+    }
+    return !in.bad();
+}
+
+bool isBlankText(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+}
+
+}  // namespace
+
+std::string configPathBeside(const std::string& executablePath) {
+    const std::string path = trimBlanks(executablePath);
+    if (path.empty()) {
+        return std::string();
+    }
+    const std::size_t separator = lastPathSeparator(path);
+    const std::size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
+    const std::size_t dot = path.rfind('.');
+    // A dot in a folder name, or the leading dot of a hidden file, starts no extension.
+    if (dot == std::string::npos || dot <= nameStart) {
+        return path + ".config";
+    }
+    return path.substr(0, dot + 1) + "config";
+}
+
+std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
+                             const std::string& userConfigFolder) {
+    if (!besidePath.empty() && besideUsable) {
+        return besidePath;
+    }
+    const std::string name =
+        besidePath.empty() ? std::string("vardex.config") : std::string(fileNameOf(besidePath));
+    if (userConfigFolder.empty()) {
+        return besidePath.empty() ? name : besidePath;
+    }
+    return joinFolderAndName(joinFolderAndName(userConfigFolder, "vardex"), name);
+}
+
+ConfigFile::ConfigFile(std::string path) : m_path(std::move(path)) {}
+
+ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
+    const std::string beside = configPathBeside(executablePath);
+    const bool usable =
+        !beside.empty() &&
+        (fileExists(beside) || isWritableFolder(std::string(folderWithSeparatorOf(beside))));
+    return ConfigFile(chooseConfigPath(beside, usable, userConfigFolder()));
+}
+
+void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
+                            const std::function<void(std::int32_t)>& onInterval) {
+    if (!fileExists(m_path)) {
+        createParentFolder(m_path);
+        writeFileAtomically(m_path, sampleConfig());
+        if (!fileExists(m_path)) {
+            return;
+        }
+    }
+    removeStaleTemporaryFiles(m_path);
+    std::string bytes;
+    const bool readable = readFileBytes(m_path, bytes);
+    const std::string text = readable ? decodeConfigBytes(bytes) : std::string();
+    const bool parsed = readConfigText(text, table, interval, onInterval);
+    // Whatever the file held that could not be read is the user's: the next save keeps it first.
+    m_backupPending = !parsed && (!readable || !isBlankText(text));
+}
+
+bool ConfigFile::keepUnreadableFile() {
+    if (!fileExists(m_path)) {
+        return true;
+    }
+    std::string backup = m_path + ".bak";
+    for (int n = 1; n <= 100; ++n) {
+        switch (copyToNewFile(m_path, backup)) {
+            case NewFileResult::Written:
+                return true;
+            case NewFileResult::Failed:
+                return false;
+            case NewFileResult::Exists:
+                backup = m_path + ".bak." + std::to_string(n);
+                break;
+        }
+    }
+    return false;
+}
+
+bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval) {
+    const std::string text = writeConfigText(table, interval);
+    createParentFolder(m_path);
+    if (m_backupPending) {
+        // Without a copy of the unreadable file, overwriting it would lose it for good.
+        if (!keepUnreadableFile()) {
+            return false;
+        }
+        m_backupPending = false;
+    }
+    return writeFileAtomically(m_path, text);
+}
+
+void startupLoad(ConfigFile& file, TaskTable& table, std::int32_t& interval,
+                 const std::function<void(std::int32_t)>& setTimerPeriod,
+                 const std::function<void()>& refreshTaskList) {
+    file.loadConfig(table, interval, setTimerPeriod);
+    if (refreshTaskList) {
+        refreshTaskList();
+    }
+}
+
+}  // namespace vardex

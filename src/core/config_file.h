@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/config_format.h"
+#include "core/task.h"
+
+namespace vardex {
+
+// The configuration file beside an executable: its name with the file name's extension replaced
+// by "config", or with ".config" appended when the name has none ("vardex" gives
+// "vardex.config", "tool.old.exe" gives "tool.old.config"). Blanks around the path are ignored.
+// Empty for an empty path.
+std::string configPathBeside(const std::string& executablePath);
+
+// Where the file goes: beside the executable when it is there already or can be created there;
+// otherwise (an installed program in a folder the user cannot write) in
+// <userConfigFolder>/vardex/ under the same file name.
+std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
+                             const std::string& userConfigFolder);
+
+class ConfigFile {
+public:
+    explicit ConfigFile(std::string path);
+    // The file for the running program's path, by the rules above.
+    static ConfigFile forExecutable(const std::string& executablePath);
+
+    const std::string& path() const { return m_path; }
+
+    // Fills the table and the interval from the file; a missing file is first created with the
+    // sample. When it cannot be created either, the table and the interval stay as they are.
+    // `onInterval` (may be empty) receives the new interval before any task is read, so that the
+    // caller can set its timer's period first.
+    void loadConfig(TaskTable& table, std::int32_t& interval,
+                    const std::function<void(std::int32_t)>& onInterval = {});
+
+    // Writes the interval and the whole table, replacing the file in one step. When the file
+    // found at load time held something that could not be read, it is first kept beside itself
+    // as <name>.bak (or .bak.1, .bak.2, ...), once. False when the file could not be written.
+    bool saveConfig(const TaskTable& table, std::int32_t interval);
+
+private:
+    bool keepUnreadableFile();
+
+    std::string m_path;
+    bool m_backupPending = false;
+};
+
+// Start-up: the interval (handed to setTimerPeriod before any task is read), then the tasks,
+// then one refresh of the task list. Runs before the window handles commands, so nothing else
+// touches the table meanwhile.
+void startupLoad(ConfigFile& file, TaskTable& table, std::int32_t& interval,
+                 const std::function<void(std::int32_t)>& setTimerPeriod,
+                 const std::function<void()>& refreshTaskList);
+
+}  // namespace vardex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "core/task.h"
+
+// The configuration file's content, apart from the file itself: which JSON holds the interval
+// and the tasks, and how its bytes become text.
+namespace vardex {
+
+// The built-in sample written on a first run: three example tasks, 100 lines separated by CR LF,
+// indented by tabs.
+std::string sampleConfig();
+
+// The file's bytes as UTF-8 text: up to the first zero byte, without a UTF-8 byte-order mark,
+// read as GBK when they are not UTF-8 (a file from a Chinese Windows system), and with every
+// CR LF pair removed.
+std::string decodeConfigBytes(std::string_view bytes);
+
+// Empties the table and fills it and `interval` from the text. `onInterval`, when set, receives
+// the interval before any task is read. Missing or mistyped members read as empty texts and 0;
+// a period that is not positive gives 5000. Returns whether the text held a JSON object at all:
+// when it did not, nothing of it could be read.
+bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& interval,
+                    const std::function<void(std::int32_t)>& onInterval = {});
+
+// The interval and the whole table as the file's compact one-line JSON. Every value is a JSON
+// string; status texts, lastRunText and ids are not kept.
+std::string writeConfigText(const TaskTable& table, std::int32_t interval);
+
+}  // namespace vardex

@@ -1,0 +1,306 @@
+#include "core/config_file.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vardex {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+Task taskNamed(const std::string& name) {
+    Task task;
+    task.enabled = true;
+    task.conditions = {Condition{ConditionJoin::Or, name, ProcessPresence::Exists, ""}};
+    task.actions = {Action{name, "C:\\Tools\\", ActionKind::Start, ""}};
+    return task;
+}
+
+TaskTable tableWith(int tasks) {
+    TaskTable table;
+    for (int i = 0; i < tasks; ++i) {
+        table.append(taskNamed("task" + std::to_string(i) + ".exe"));
+    }
+    return table;
+}
+
+class ConfigFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "vardex-config-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        path = (dir / "vardex.config").string();
+    }
+    void TearDown() override {
+        std::error_code error;
+        fs::remove_all(dir, error);
+    }
+    std::vector<std::string> filesInDir() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    fs::path dir;
+    std::string path;
+};
+
+TEST_F(ConfigFileTest, FirstRunWritesTheSampleAndLoadsIt) {
+    ConfigFile file(path);
+    TaskTable table;
+    std::int32_t interval = 0;
+    std::vector<std::int32_t> reported;
+    file.loadConfig(table, interval, [&](std::int32_t v) { reported.push_back(v); });
+    EXPECT_EQ(readFile(path), sampleConfig());
+    EXPECT_EQ(table.count(), 3);
+    EXPECT_EQ(table.at(3).actions.size(), 10u);
+    EXPECT_EQ(interval, 5000);
+    EXPECT_EQ(reported, std::vector<std::int32_t>{5000});
+    // The first save replaces the sample's layout by the compact one, with the same content.
+    ASSERT_TRUE(file.saveConfig(table, interval));
+    EXPECT_EQ(readFile(path), writeConfigText(table, interval));
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
+}
+
+TEST_F(ConfigFileTest, AnExistingEmptyFileIsNeitherReplacedNorKept) {
+    writeFile(path, "");
+    ConfigFile file(path);
+    TaskTable table = tableWith(2);
+    std::int32_t interval = 0;
+    file.loadConfig(table, interval);
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(interval, 5000);
+    EXPECT_EQ(readFile(path), "");
+    ASSERT_TRUE(file.saveConfig(tableWith(1), 700));
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
+    EXPECT_EQ(readFile(path), writeConfigText(tableWith(1), 700));
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeCreatedLeavesEverythingAsItWas) {
+    writeFile(dir / "plain-file", "x");
+    ConfigFile file((dir / "plain-file" / "vardex.config").string());
+    TaskTable table = tableWith(2);
+    std::int32_t interval = 0;
+    bool reported = false;
+    file.loadConfig(table, interval, [&](std::int32_t) { reported = true; });
+    EXPECT_EQ(table.count(), 2);
+    EXPECT_EQ(interval, 0);
+    EXPECT_FALSE(reported);
+    EXPECT_FALSE(file.saveConfig(table, 5000));
+}
+
+TEST_F(ConfigFileTest, AnUnreadableFileIsKeptBeforeTheFirstSaveOnly) {
+    const std::string broken = "{\"period\": \"3000\", \"config\": [ oops";
+    writeFile(path, broken);
+    writeFile(path + ".bak", "an older backup");
+    ConfigFile file(path);
+    TaskTable table;
+    std::int32_t interval = 0;
+    file.loadConfig(table, interval);
+    EXPECT_TRUE(table.empty());
+    EXPECT_EQ(interval, 5000);
+    EXPECT_EQ(readFile(path), broken);  // untouched until a save
+
+    ASSERT_TRUE(file.saveConfig(tableWith(1), interval));
+    EXPECT_EQ(readFile(path + ".bak"), "an older backup");
+    EXPECT_EQ(readFile(path + ".bak.1"), broken);
+    EXPECT_EQ(readFile(path), writeConfigText(tableWith(1), interval));
+    ASSERT_TRUE(file.saveConfig(tableWith(2), interval));
+    EXPECT_EQ(filesInDir(), (std::vector<std::string>{"vardex.config", "vardex.config.bak",
+                                                      "vardex.config.bak.1"}));
+}
+
+TEST_F(ConfigFileTest, FilesWithLinuxLineEndsLoad) {
+    std::string sample = sampleConfig();
+    for (std::size_t p; (p = sample.find("\r\n")) != std::string::npos;) {
+        sample.replace(p, 2, "\n");
+    }
+    writeFile(path, sample);
+    TaskTable table;
+    std::int32_t interval = 0;
+    ConfigFile(path).loadConfig(table, interval);
+    EXPECT_EQ(table.count(), 3);
+}
+
+TEST_F(ConfigFileTest, AFailedWriteLeavesTheOldFileWhole) {
+    ConfigFile file(path);
+    ASSERT_TRUE(file.saveConfig(tableWith(1), 5000));
+    const std::string before = readFile(path);
+    // A file size limit makes the write fail part way, as a full disk would.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct sigaction ignore {};
+    struct sigaction previous {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    struct rlimit small = saved;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = file.saveConfig(tableWith(500), 5000);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
+}
+
+TEST_F(ConfigFileTest, SavingKeepsALinkAndThePermissions) {
+    fs::create_directory(dir / "real");
+    const fs::path target = dir / "real" / "settings.config";
+    writeFile(target, "{}");
+    ::chmod(target.c_str(), 0600);
+    fs::create_symlink(target, path);
+    ASSERT_TRUE(ConfigFile(path).saveConfig(tableWith(1), 5000));
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(readFile(target), writeConfigText(tableWith(1), 5000));
+    struct stat info {};
+    ASSERT_EQ(::stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(ConfigFileTest, LoadRemovesTemporaryFilesOfEndedWritersOnly) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string stale = ".vardex.config.tmp." + std::to_string(child) + ".0";
+    const std::string live = ".vardex.config.tmp." + std::to_string(::getpid()) + ".7";
+    const std::string unrelated = ".other.config.tmp." + std::to_string(child) + ".0";
+    for (const std::string& name : {stale, live, unrelated}) {
+        writeFile(dir / name, "partial");
+    }
+    writeFile(path, "{}");
+    TaskTable table;
+    std::int32_t interval = 0;
+    ConfigFile(path).loadConfig(table, interval);
+    std::vector<std::string> expected = {live, unrelated, "vardex.config"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(filesInDir(), expected);
+}
+
+TEST_F(ConfigFileTest, TrickyTextsSurviveSaveAndLoadThroughTheFile) {
+    TaskTable table;
+    Task task;
+    task.enabled = true;
+    task.conditions = {
+        Condition{ConditionJoin::And, "we\\ird \"name\".exe", ProcessPresence::NotExists, ""},
+        Condition{ConditionJoin::Or, "\xE6\xB8\xB8\xE6\x88\x8F.exe", ProcessPresence::Exists, ""}};
+    task.actions = {Action{"x.exe", "\\\\nas\\share\\", ActionKind::Start, ""},
+                    Action{"y.exe", "C:\\End\\Folder\\", ActionKind::End, ""},
+                    Action{"tab\t.exe", "/home/u/\x01odd\\\\", ActionKind::LowPrivilegeStart, ""}};
+    table.append(task);
+    ASSERT_TRUE(ConfigFile(path).saveConfig(table, 2500));
+    TaskTable loaded;
+    std::int32_t interval = 0;
+    ConfigFile(path).loadConfig(loaded, interval);
+    EXPECT_EQ(interval, 2500);
+    EXPECT_EQ(loaded.tasks(), table.tasks());
+}
+
+TEST_F(ConfigFileTest, StartupLoadSetsThePeriodThenFillsTheTableThenRefreshes) {
+    writeFile(path, sampleConfig());
+    ConfigFile file(path);
+    TaskTable table = tableWith(5);
+    std::int32_t interval = 0;
+    std::vector<std::string> events;
+    startupLoad(
+        file, table, interval,
+        [&](std::int32_t period) {
+            events.push_back("period " + std::to_string(period) + " with " +
+                             std::to_string(table.count()) + " tasks");
+        },
+        [&] { events.push_back("refresh with " + std::to_string(table.count()) + " tasks"); });
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"period 5000 with 0 tasks", "refresh with 3 tasks"}));
+}
+
+TEST(ConfigPathTest, BesideTheExecutable) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"C:\\Tools\\Monitor.exe", "C:\\Tools\\Monitor.config"},
+        {"/opt/tool.old.exe", "/opt/tool.old.config"},
+        {"/home/u/.local/bin/vardex", "/home/u/.local/bin/vardex.config"},
+        {"/opt/my.app/vardex", "/opt/my.app/vardex.config"},
+        {"/opt/bin/.hidden", "/opt/bin/.hidden.config"},
+        {"vardex", "vardex.config"},
+        {"  /usr/bin/vardex  ", "/usr/bin/vardex.config"},
+        {"/x/name.", "/x/name.config"},
+        {"", ""},
+    };
+    for (const auto& [exe, config] : cases) {
+        EXPECT_EQ(configPathBeside(exe), config) << exe;
+    }
+}
+
+TEST(ConfigPathTest, FallsBackToTheUserFolderWhenTheExecutablesFolderIsClosed) {
+    struct Case {
+        const char* beside;
+        bool usable;
+        const char* userFolder;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"/opt/v/vardex.config", true, "/home/u/.config", "/opt/v/vardex.config"},
+        {"/usr/bin/vardex.config", false, "/home/u/.config",
+         "/home/u/.config/vardex/vardex.config"},
+        {"/usr/bin/vardex.config", false, "", "/usr/bin/vardex.config"},
+        {"", false, "/xdg", "/xdg/vardex/vardex.config"},
+        {"", false, "", "vardex.config"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(chooseConfigPath(c.beside, c.usable, c.userFolder), c.expected) << c.beside;
+    }
+}
+
+TEST_F(ConfigFileTest, ForExecutableUsesTheUserFolderAndCreatesIt) {
+    EXPECT_EQ(ConfigFile::forExecutable((dir / "vardex").string()).path(), path);
+
+    const fs::path xdg = dir / "xdg";
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    // A folder that does not exist cannot take the file.
+    ConfigFile file = ConfigFile::forExecutable((dir / "missing" / "vardex").string());
+    if (oldXdg) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_EQ(file.path(), (xdg / "vardex" / "vardex.config").string());
+    TaskTable table;
+    std::int32_t interval = 0;
+    file.loadConfig(table, interval);
+    EXPECT_EQ(table.count(), 3);
+    EXPECT_EQ(readFile(file.path()), sampleConfig());
+}
+
+}  // namespace
+}  // namespace vardex

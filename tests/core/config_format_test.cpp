@@ -1,0 +1,429 @@
+#include "core/config_format.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vardex {
+namespace {
+
+Condition condition(ConditionJoin join, std::string name, ProcessPresence presence) {
+    return Condition{join, std::move(name), presence, ""};
+}
+
+Action action(ActionKind kind, std::string path, std::string name) {
+    return Action{std::move(name), std::move(path), kind, ""};
+}
+
+TaskTable tableOf(std::vector<Task> tasks) {
+    TaskTable table;
+    for (Task& t : tasks) {
+        table.append(std::move(t));
+    }
+    return table;
+}
+
+struct Loaded {
+    TaskTable table;
+    std::int32_t interval = 0;
+    bool parsed = false;
+};
+
+Loaded load(std::string_view fileBytes) {
+    Loaded result;
+    result.parsed = readConfigText(decodeConfigBytes(fileBytes), result.table, result.interval);
+    return result;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t pos; (pos = text.find("\r\n", start)) != std::string::npos; start = pos + 2) {
+        lines.push_back(text.substr(start, pos - start));
+    }
+    lines.push_back(text.substr(start));
+    return lines;
+}
+
+const char kExampleFile[] =
+    "{\"period\":\"5000\",\"config\":[{\"enable\":\"true\",\"condition\":[{\"conditionType\":\"0\","
+    "\"conditionProcessName\":\"crossfire.exe\",\"conditionProcessExist\":\"0\"}],\"action\":[{"
+    "\"targetProcessPath\":\"\",\"targetProcessName\":\"listary.exe\",\"targetAction\":\"1\"},{"
+    "\"targetProcessPath\":\"C:\\\\Program Files\\\\Snipaste\\\\Snipaste-2.3-Beta-x64\\\\\","
+    "\"targetProcessName\":\"snipaste.exe\",\"targetAction\":\"0\"}]}]}";
+
+TaskTable exampleTable() {
+    Task task;
+    task.enabled = true;
+    task.conditions = {condition(ConditionJoin::Or, "crossfire.exe", ProcessPresence::Exists)};
+    task.actions = {action(ActionKind::End, "", "listary.exe"),
+                    action(ActionKind::Start,
+                           "C:\\Program Files\\Snipaste\\Snipaste-2.3-Beta-x64\\", "snipaste.exe")};
+    return tableOf({task});
+}
+
+TEST(ConfigFormatTest, ExampleTableWritesExactlyTheExampleFileAndReadsBack) {
+    const TaskTable table = exampleTable();
+    EXPECT_EQ(writeConfigText(table, 5000), kExampleFile);
+    const Loaded loaded = load(kExampleFile);
+    EXPECT_TRUE(loaded.parsed);
+    EXPECT_EQ(loaded.interval, 5000);
+    EXPECT_EQ(loaded.table.tasks(), table.tasks());
+}
+
+TEST(ConfigFormatTest, EmptyTableAndTaskWithoutListsLeaveTheirMembersOut) {
+    EXPECT_EQ(writeConfigText(TaskTable(), 5000), "{\"period\":\"5000\"}");
+    const Loaded loaded = load("{\"period\":\"300\",\"config\":[{\"enable\":\"false\"}]}");
+    ASSERT_EQ(loaded.table.count(), 1);
+    EXPECT_TRUE(loaded.table.at(1).conditions.empty());
+    EXPECT_TRUE(loaded.table.at(1).actions.empty());
+    EXPECT_EQ(writeConfigText(loaded.table, loaded.interval),
+              "{\"period\":\"300\",\"config\":[{\"enable\":\"false\"}]}");
+}
+
+TEST(ConfigFormatTest, SampleIsLaidOutLineByLine) {
+    const std::string sample = sampleConfig();
+    EXPECT_EQ(sample.find('\n'), sample.find("\r\n") + 1);
+    EXPECT_FALSE(sample.ends_with("\n"));
+    const std::vector<std::string> lines = splitLines(sample);
+    ASSERT_EQ(lines.size(), 100u);
+    EXPECT_EQ(lines[0], "{");
+    EXPECT_EQ(lines[1], "\t\"period\": \"5000\",");
+    EXPECT_EQ(lines[2], "\t\"config\": [{");
+    EXPECT_EQ(lines[3], "\t\t\"enable\": \"true\",");
+    EXPECT_EQ(lines[4], "\t\t\"condition\": [{");
+    EXPECT_EQ(lines[5], "\t\t\t\"conditionType\": \"0\",");
+    EXPECT_EQ(lines[6], "\t\t\t\"conditionProcessName\": \"crossfire.exe\",");
+    EXPECT_EQ(lines[7], "\t\t\t\"conditionProcessExist\": \"0\"");
+    EXPECT_EQ(lines[8], "\t\t}, {");
+    EXPECT_EQ(lines[16], "\t\t}],");
+    EXPECT_EQ(lines[17], "\t\t\"action\": [{");
+    EXPECT_EQ(lines[18], "\t\t\t\"targetProcessPath\": \"\",");
+    EXPECT_EQ(lines[25], "\t\t}]");
+    EXPECT_EQ(lines[26], "\t}, {");
+    EXPECT_EQ(lines[42], "\t\t\t\"targetProcessPath\": \"C:\\\\Program Files\\\\Listary\\\\\",");
+    EXPECT_EQ(lines[46],
+              "\t\t\t\"targetProcessPath\": "
+              "\"C:\\\\Program Files\\\\Snipaste\\\\Snipaste-2.3-Beta-x64\\\\\",");
+    EXPECT_EQ(lines[98], "\t}]");
+    EXPECT_EQ(lines[99], "}");
+    for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::size_t tabs = line.find_first_not_of('\t');
+        SCOPED_TRACE(line);
+        ASSERT_GE(tabs, 1u);
+        ASSERT_LE(tabs, 3u);
+        if (line[tabs] == '"' && !line.ends_with("[{")) {
+            // A member: key, colon, one blank, value in quotes; a comma except for the last.
+            const bool last = lines[i + 1].find('}') != std::string::npos;
+            EXPECT_NE(line.find("\": "), std::string::npos);
+            EXPECT_EQ(line.back(), last ? '"' : ',');
+        }
+    }
+}
+
+TEST(ConfigFormatTest, SampleLoadsThreeTasksAndSavesAsOneLine) {
+    const Loaded loaded = load(sampleConfig());
+    ASSERT_TRUE(loaded.parsed);
+    EXPECT_EQ(loaded.interval, 5000);
+    ASSERT_EQ(loaded.table.count(), 3);
+    const Task& second = loaded.table.at(2);
+    EXPECT_TRUE(second.enabled);
+    ASSERT_EQ(second.conditions.size(), 3u);
+    EXPECT_EQ(second.conditions[1],
+              condition(ConditionJoin::And, "hyxd.exe", ProcessPresence::NotExists));
+    ASSERT_EQ(second.actions.size(), 2u);
+    EXPECT_EQ(second.actions[1],
+              action(ActionKind::Start, "C:\\Program Files\\Snipaste\\Snipaste-2.3-Beta-x64\\",
+                     "snipaste.exe"));
+    const Task& third = loaded.table.at(3);
+    ASSERT_EQ(third.actions.size(), 10u);
+    EXPECT_EQ(third.actions[9], action(ActionKind::End, "", "videoeditor.exe"));
+
+    const std::string saved = writeConfigText(loaded.table, loaded.interval);
+    const std::string expected =
+        "{\"period\":\"5000\",\"config\":["
+        "{\"enable\":\"true\",\"condition\":["
+        "{\"conditionType\":\"0\",\"conditionProcessName\":\"crossfire.exe\","
+        "\"conditionProcessExist\":\"0\"},"
+        "{\"conditionType\":\"0\",\"conditionProcessName\":\"hyxd.exe\",\"conditionProcessExist\":"
+        "\"0\"},"
+        "{\"conditionType\":\"0\",\"conditionProcessName\":\"tslgame.exe\","
+        "\"conditionProcessExist\":\"0\"}],"
+        "\"action\":["
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"listary.exe\",\"targetAction\":\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"snipaste.exe\",\"targetAction\":\"1\"}"
+        "]},"
+        "{\"enable\":\"true\",\"condition\":["
+        "{\"conditionType\":\"0\",\"conditionProcessName\":\"crossfire.exe\","
+        "\"conditionProcessExist\":\"1\"},"
+        "{\"conditionType\":\"1\",\"conditionProcessName\":\"hyxd.exe\",\"conditionProcessExist\":"
+        "\"1\"},"
+        "{\"conditionType\":\"1\",\"conditionProcessName\":\"tslgame.exe\","
+        "\"conditionProcessExist\":\"1\"}],"
+        "\"action\":["
+        "{\"targetProcessPath\":\"C:\\\\Program "
+        "Files\\\\Listary\\\\\",\"targetProcessName\":\"listary.exe\",\"targetAction\":\"0\"},"
+        "{\"targetProcessPath\":\"C:\\\\Program "
+        "Files\\\\Snipaste\\\\Snipaste-2.3-Beta-x64\\\\\",\"targetProcessName\":\"snipaste.exe\","
+        "\"targetAction\":\"0\"}]},"
+        "{\"enable\":\"true\",\"condition\":["
+        "{\"conditionType\":\"0\",\"conditionProcessName\":\"crossfire.exe\","
+        "\"conditionProcessExist\":\"1\"}],"
+        "\"action\":["
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"tphelper.exe\",\"targetAction\":\"1\"}"
+        ","
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"gameloader.exe\",\"targetAction\":"
+        "\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"gamebar.exe\",\"targetAction\":\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"gamebarftserver.exe\","
+        "\"targetAction\":\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"gamebarft.exe\",\"targetAction\":"
+        "\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"helper_main.exe\",\"targetAction\":"
+        "\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"rail.exe\",\"targetAction\":\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"tcls_core.exe\",\"targetAction\":"
+        "\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"wegame.exe\",\"targetAction\":\"1\"},"
+        "{\"targetProcessPath\":\"\",\"targetProcessName\":\"videoeditor.exe\",\"targetAction\":"
+        "\"1\"}]}]}";
+    EXPECT_EQ(saved, expected);
+}
+
+// How one member of a hand-written file reads.
+struct MemberCase {
+    const char* file;
+    std::int32_t interval;
+    bool enabled;
+    std::int32_t join;
+    const char* processName;
+    std::int32_t presence;
+    const char* targetPath;
+    std::int32_t kind;
+};
+
+class MemberFallbackTest : public ::testing::TestWithParam<MemberCase> {};
+
+TEST_P(MemberFallbackTest, ReadsAsTheLoadRulesSay) {
+    const MemberCase& c = GetParam();
+    const Loaded loaded = load(c.file);
+    EXPECT_EQ(loaded.interval, c.interval);
+    ASSERT_EQ(loaded.table.count(), 1);
+    const Task& task = loaded.table.at(1);
+    EXPECT_EQ(task.enabled, c.enabled);
+    ASSERT_EQ(task.conditions.size(), 1u);
+    EXPECT_EQ(static_cast<std::int32_t>(task.conditions[0].join), c.join);
+    EXPECT_EQ(task.conditions[0].processName, c.processName);
+    EXPECT_EQ(static_cast<std::int32_t>(task.conditions[0].presence), c.presence);
+    ASSERT_EQ(task.actions.size(), 1u);
+    EXPECT_EQ(task.actions[0].targetPath, c.targetPath);
+    EXPECT_EQ(static_cast<std::int32_t>(task.actions[0].kind), c.kind);
+}
+
+#define TASK(enable, cond, act) \
+    "\"config\":[{" enable "\"condition\":[{" cond "}],\"action\":[{" act "}]}]}"
+#define GOOD_COND \
+    "\"conditionType\":\"1\",\"conditionProcessName\":\"a.exe\",\"conditionProcessExist\":\"1\""
+#define GOOD_ACT "\"targetProcessPath\":\"p\",\"targetAction\":\"2\""
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MemberFallbackTest,
+    ::testing::Values(
+        MemberCase{"{\"period\":\"3000\"," TASK("\"enable\":\"true\",", GOOD_COND, GOOD_ACT), 3000,
+                   true, 1, "a.exe", 1, "p", 2},
+        MemberCase{"{\"period\":\"0\"," TASK("\"enable\":true,", GOOD_COND, GOOD_ACT), 5000, true,
+                   1, "a.exe", 1, "p", 2},
+        MemberCase{"{\"period\":\"-5\"," TASK("\"enable\":\"TRUE\",", GOOD_COND, GOOD_ACT), 5000,
+                   false, 1, "a.exe", 1, "p", 2},
+        MemberCase{"{\"period\":4000," TASK("\"enable\":\"1\",", GOOD_COND, GOOD_ACT), 4000, false,
+                   1, "a.exe", 1, "p", 2},
+        MemberCase{"{\"period\":\"2500.7\"," TASK("\"enable\":\"false\",", GOOD_COND, GOOD_ACT),
+                   2500, false, 1, "a.exe", 1, "p", 2},
+        MemberCase{"{\"period\":\"1e3\"," TASK("\"enable\":\" true \",", GOOD_COND, GOOD_ACT), 1000,
+                   true, 1, "a.exe", 1, "p", 2},
+        MemberCase{"{\"period\":\"0x10\"," TASK("\"enable\":\"'true'\",", GOOD_COND, GOOD_ACT), 16,
+                   false, 1, "a.exe", 1, "p", 2},
+        MemberCase{"{\"period\":\"abc\"," TASK("", GOOD_COND, GOOD_ACT), 5000, false, 1, "a.exe", 1,
+                   "p", 2},
+        MemberCase{"{\"period\":\"'3000'\"," TASK("\"enable\":\"true\",", GOOD_COND, GOOD_ACT),
+                   5000, true, 1, "a.exe", 1, "p", 2},
+        MemberCase{"{" TASK("\"enable\":\"true\",", GOOD_COND, GOOD_ACT), 5000, true, 1, "a.exe", 1,
+                   "p", 2},
+        // Numbers are no texts: they read as 0 and the empty text.
+        MemberCase{
+            "{" TASK("\"enable\":\"true\",",
+                     "\"conditionType\":1,\"conditionProcessName\":5,"
+                     "\"conditionProcessExist\":1",
+                     "\"targetProcessPath\":7,\"targetProcessName\":\"n\",\"targetAction\":2"),
+            5000, true, 0, "", 0, "", 0},
+        // Missing members read as 0 and the empty text; full-width digits count.
+        MemberCase{"{" TASK("\"enable\":\"true\",", "\"conditionType\":\" \xEF\xBC\x91\"", ""),
+                   5000, true, 1, "", 0, "", 0}));
+
+TEST(ConfigFormatTest, ListsAndTasksGivenAsTextsAreReadAsLiterals) {
+    // A string member holding a literal counts as that literal, as when read through a document.
+    const Loaded loaded = load(
+        "{\"period\":\"1000\",\"config\":\"[{\\\"enable\\\":\\\"true\\\"}, "
+        "\\\"{'enable':'true','condition':[{'conditionProcessName':'b.exe'}]}\\\"]\"}");
+    EXPECT_EQ(loaded.interval, 1000);
+    ASSERT_EQ(loaded.table.count(), 2);
+    EXPECT_TRUE(loaded.table.at(1).enabled);
+    ASSERT_EQ(loaded.table.at(2).conditions.size(), 1u);
+    EXPECT_EQ(loaded.table.at(2).conditions[0].processName, "b.exe");
+}
+
+TEST(ConfigFormatTest, UnreadableTextsGiveNoTasksAndTheDefaultInterval) {
+    for (const char* text : {"", "   ", "not json", "{\"period\":", "[1,2]", "null", "\"x\""}) {
+        TaskTable table = exampleTable();
+        std::int32_t interval = 0;
+        std::int32_t seen = 0;
+        EXPECT_FALSE(readConfigText(text, table, interval, [&](std::int32_t v) { seen = v; }))
+            << text;
+        EXPECT_TRUE(table.empty()) << text;
+        EXPECT_EQ(interval, 5000) << text;
+        EXPECT_EQ(seen, 5000) << text;
+    }
+    // An object with no usable member is still an object: nothing of it is lost by a save.
+    TaskTable table;
+    std::int32_t interval = 0;
+    EXPECT_TRUE(readConfigText("{\"config\":{\"enable\":\"true\"}}", table, interval));
+    EXPECT_TRUE(table.empty());
+}
+
+TEST(ConfigFormatTest, IntervalIsReportedBeforeAnyTaskIsRead) {
+    TaskTable table = exampleTable();
+    std::int32_t interval = 0;
+    int tasksWhenCalled = -1;
+    readConfigText(kExampleFile, table, interval,
+                   [&](std::int32_t) { tasksWhenCalled = table.count(); });
+    EXPECT_EQ(tasksWhenCalled, 0);
+    EXPECT_EQ(table.count(), 1);
+}
+
+// A folder as kept in memory, how its JSON string reads in the file, and what loads back.
+struct FolderCase {
+    ActionKind kind;
+    const char* folder;
+    const char* inFile;
+    const char* loaded;
+};
+
+class FolderBackslashTest : public ::testing::TestWithParam<FolderCase> {};
+
+TEST_P(FolderBackslashTest, SavesAndLoadsBack) {
+    const FolderCase& c = GetParam();
+    Task task;
+    task.actions = {action(c.kind, c.folder, "x.exe")};
+    const std::string text = writeConfigText(tableOf({task}), 5000);
+    EXPECT_NE(text.find(std::string("\"targetProcessPath\":\"") + c.inFile + "\""),
+              std::string::npos)
+        << text;
+    const Loaded loaded = load(text);
+    ASSERT_EQ(loaded.table.count(), 1);
+    EXPECT_EQ(loaded.table.at(1).actions.at(0).targetPath, c.loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FolderBackslashTest,
+    ::testing::Values(
+        FolderCase{ActionKind::Start, "D:\\Tools\\", "D:\\\\Tools\\\\", "D:\\Tools\\"},
+        FolderCase{ActionKind::LowPrivilegeStart, "C:\\A\\", "C:\\\\A\\\\", "C:\\A\\"},
+        FolderCase{ActionKind::End, "C:\\Games\\", "C:\\\\Games\\\\", "C:\\Games\\"},
+        FolderCase{ActionKind::Start, "  /opt/tool/ \xE3\x80\x80", "/opt/tool/", "/opt/tool/"},
+        // Runs of backslashes are kept: k of them are written as 2k - 1.
+        FolderCase{ActionKind::Start, "\\\\server\\share\\", "\\\\\\\\\\\\server\\\\share\\\\",
+                   "\\\\server\\share\\"},
+        FolderCase{ActionKind::End, "a\\\\\\b", "a\\\\\\\\\\\\\\\\\\\\b", "a\\\\\\b"},
+        FolderCase{ActionKind::Start, "\"quoted\\\"", "\\\"quoted\\\\\\\"", "\"quoted\\\""}));
+
+TEST(ConfigFormatTest, HandWrittenDoubledSeparatorsLoadAsSingleOnes) {
+    const Loaded loaded = load(
+        "{\"config\":[{\"action\":[{\"targetProcessPath\":\"D:\\\\\\\\Tools\\\\\\\\\","
+        "\"targetProcessName\":\"t.exe\",\"targetAction\":\"0\"}]}]}");
+    ASSERT_EQ(loaded.table.count(), 1);
+    EXPECT_EQ(loaded.table.at(1).actions.at(0).targetPath, "D:\\Tools\\");
+}
+
+TEST(ConfigFormatTest, EveryTextSurvivesSaveAndLoad) {
+    const std::vector<std::string> texts = {
+        "C:\\Tools\\",
+        "\\\\server\\share",
+        "\\\\\\triple",
+        "back\\",
+        "\\",
+        "name\\with\\backslashes.exe",
+        "quote\"d 'single'",
+        "\xE6\xB8\xB8\xE6\x88\x8F.exe",
+        "ctl\x01\t\n\r\x1f\x7f",
+        "\xE2\x80\xA8\xEF\xBB\xBF\xE2\x90\x80",
+        "not utf-8 \xD3\xCE\xFF",
+        std::string("nul\0inside", 10),
+        "{\"json\":[1]}",
+        "5000",
+        "true",
+    };
+    std::vector<Task> tasks;
+    for (const std::string& text : texts) {
+        for (ActionKind kind :
+             {ActionKind::Start, ActionKind::End, ActionKind::LowPrivilegeStart}) {
+            Task task;
+            task.enabled = kind == ActionKind::End;
+            task.conditions = {condition(ConditionJoin::And, text, ProcessPresence::NotExists)};
+            task.actions = {action(kind, text, text)};
+            tasks.push_back(task);
+        }
+    }
+    const TaskTable table = tableOf(tasks);
+    const std::string saved = writeConfigText(table, 1234);
+    const Loaded loaded = load(saved);
+    EXPECT_EQ(loaded.interval, 1234);
+    EXPECT_EQ(loaded.table.tasks(), table.tasks());
+    EXPECT_EQ(writeConfigText(loaded.table, loaded.interval), saved);
+}
+
+TEST(ConfigFormatTest, BytesAreDecodedBeforeReading) {
+    const std::string name = "\xE6\xB8\xB8\xE6\x88\x8F.exe";  // 游戏.exe
+    const std::string gbkName = "\xD3\xCE\xCF\xB7.exe";
+    const auto fileWith = [](const std::string& processName) {
+        return "{\"config\":[{\"enable\":\"true\",\"condition\":[{\"conditionProcessName\":\"" +
+               processName + "\"}]}]}";
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    };
+    std::string lfSample = sampleConfig();
+    std::string crSample = sampleConfig();
+    for (std::size_t p; (p = lfSample.find("\r\n")) != std::string::npos;) {
+        lfSample.replace(p, 2, "\n");
+    }
+    for (std::size_t p; (p = crSample.find("\r\n")) != std::string::npos;) {
+        crSample.replace(p, 2, "\r");
+    }
+    const Case cases[] = {
+        {"UTF-8", fileWith(name)},
+        {"GBK", fileWith(gbkName)},
+        {"byte-order mark", "\xEF\xBB\xBF" + fileWith(name)},
+        {"text after a zero byte", fileWith(name) + std::string("\0garbage", 8)},
+    };
+    for (const Case& c : cases) {
+        const Loaded loaded = load(c.bytes);
+        ASSERT_EQ(loaded.table.count(), 1) << c.what;
+        EXPECT_EQ(loaded.table.at(1).conditions.at(0).processName, name) << c.what;
+    }
+    const Loaded crlf = load(sampleConfig());
+    for (const std::string& variant : {lfSample, crSample}) {
+        const Loaded loaded = load(variant);
+        EXPECT_TRUE(loaded.parsed);
+        EXPECT_EQ(loaded.table.tasks(), crlf.table.tasks());
+    }
+    // Bytes that are no GBK either still load, with a replacement character.
+    const Loaded broken = load(fileWith("a\xFF.exe"));
+    ASSERT_EQ(broken.table.count(), 1);
+    EXPECT_EQ(broken.table.at(1).conditions.at(0).processName, "a\xEF\xBF\xBD.exe");
+}
+
+}  // namespace
+}  // namespace vardex
