@@ -78,6 +78,10 @@ std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
     return joinFolderAndName(joinFolderAndName(userConfigFolder, "vardex"), name);
 }
 
+std::string configPath() {
+    return ConfigFile::forExecutable(executablePath()).path();
+}
+
 ConfigFile::ConfigFile(std::string path) : m_path(std::move(path)) {}
 
 ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {

@@ -21,6 +21,11 @@ std::string configPathBeside(const std::string& executablePath);
 std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
                              const std::string& userConfigFolder);
 
+class ConfigFile;
+
+// The running program's configuration file: ConfigFile::forExecutable of its own path.
+std::string configPath();
+
 class ConfigFile {
 public:
     explicit ConfigFile(std::string path);

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "core/json_document.h"
 #include "core/json_text.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
@@ -13,55 +12,65 @@ namespace {
 
 constexpr std::int32_t kDefaultInterval = 5000;
 
-const JsonValue kMissing;
-
-const JsonValue& memberOf(const JsonValue& value, std::string_view name) {
-    const JsonValue* member = value.find(name);
-    return member ? *member : kMissing;
-}
-
-// A member is read the way a document of its own holding it reads: written as JSON and evaluated
-// again, so that a string holding a literal counts as that literal ("5000" as 5000, "true" as
-// true, "[{...}]" as an array). Values from a file hold no raw backslashes, so only strings and
-// numbers without JSON form change.
-const JsonValue& reread(const JsonValue& value, JsonValue& storage) {
-    if (value.isString()) {
-        storage = readJsonLiteral(value.asString()).value_or(JsonValue::null());
+// A member (or, when read as a document of its own, the value holding it) is read the way such a
+// document reads it: written as JSON and evaluated again, so that a string holding a literal
+// counts as that literal ("5000" as 5000, "true" as true, "[{...}]" as an array). Values from a
+// file hold no raw backslashes, so only strings and numbers without JSON form change. A missing
+// member (nullptr) reads as undefined. The reader owns its tree and takes texts out of it, so
+// values are handed out for change.
+JsonValue& reread(JsonValue* value, JsonValue& storage) {
+    if (value == nullptr) {
+        storage = JsonValue();
         return storage;
     }
-    if (value.isNumber() && !std::isfinite(value.asNumber())) {
+    if (value->isString()) {
+        storage = readJsonLiteral(value->asString()).value_or(JsonValue::null());
+        return storage;
+    }
+    if (value->isNumber() && !std::isfinite(value->asNumber())) {
         storage = JsonValue::null();
         return storage;
     }
-    return value;
+    return *value;
+}
+
+// Each task, condition and action is read through two documents in turn, so a string element
+// is evaluated twice.
+JsonValue& rereadTwice(JsonValue& value, JsonValue& first, JsonValue& second) {
+    return reread(&reread(&value, first), second);
 }
 
 // The JSON text of a member read as a document of its own.
-std::string rereadText(const JsonValue& value) {
+std::string rereadText(JsonValue* value) {
     JsonValue storage;
     return writeJson(reread(value, storage)).value_or(std::string());
 }
 
-// A member's string exactly as stored; the empty text for a missing member or any other type.
-std::string plainText(const JsonValue& object, std::string_view name) {
-    const JsonValue& member = memberOf(object, name);
-    return member.isString() ? member.asString() : std::string();
+// A member's string exactly as stored, taken out of the tree; the empty text for a missing member
+// or any other type.
+std::string takeText(JsonValue& object, std::string_view name) {
+    JsonValue* member = object.find(name);
+    return member != nullptr && member->isString() ? std::move(member->asString()) : std::string();
 }
 
 // Folders are kept in the file with every run of backslashes in them lengthened from k to 2k - 1
 // and read back by shortening each pair to one. A single backslash, the usual case, is written as
 // it is; a folder written by hand with doubled separators still reads as meant, and a run such as
 // the two backslashes of a network path survives the round trip.
-std::string collapseBackslashPairs(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out.push_back(text[i]);
+std::string collapseBackslashPairs(std::string text) {
+    std::size_t pair = text.find("\\\\");
+    if (pair == std::string::npos) {
+        return text;
+    }
+    std::size_t out = pair + 1;
+    for (std::size_t i = pair + 2; i < text.size(); ++i) {
+        text[out++] = text[i];
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
             ++i;
         }
     }
-    return out;
+    text.resize(out);
+    return text;
 }
 
 std::string lengthenBackslashRuns(std::string_view text) {
@@ -74,19 +83,6 @@ std::string lengthenBackslashRuns(std::string_view text) {
         }
     }
     return out;
-}
-
-JsonValue textValue(std::string text) {
-    return JsonValue(std::move(text));
-}
-
-JsonValue objectOf(std::initializer_list<std::pair<const char*, JsonValue>> members) {
-    JsonValue::Object object;
-    object.reserve(members.size());
-    for (const auto& [name, value] : members) {
-        object.push_back(JsonMember{name, value});
-    }
-    return JsonValue(std::move(object));
 }
 
 // One task of the sample: conditions as (join, name, presence), actions as (folder as written in
@@ -165,27 +161,27 @@ std::string decodeConfigBytes(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     }
-    const std::string text = isValidUtf8(bytes) ? std::string(bytes) : gbkToUtf8(bytes);
+    std::string text = isValidUtf8(bytes) ? std::string(bytes) : gbkToUtf8(bytes);
+    std::size_t pair = text.find("\r\n");
+    if (pair == std::string::npos) {
+        return text;
+    }
     std::string out;
     out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        out.push_back(text[i]);
+    std::size_t start = 0;
+    for (; pair != std::string::npos; start = pair + 2, pair = text.find("\r\n", start)) {
+        out.append(text, start, pair - start);
     }
+    out.append(text, start);
     return out;
 }
 
 bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& interval,
                     const std::function<void(std::int32_t)>& onInterval) {
     table.clear();
-    JsonDocument document;
-    document.parse(text);
-    const JsonValue& root = document.value();
+    JsonValue root = evaluateDocumentText(text);
 
-    interval = textToInt(rereadText(memberOf(root, "period")));
+    interval = textToInt(rereadText(root.find("period")));
     if (interval <= 0) {
         interval = kDefaultInterval;
     }
@@ -194,95 +190,109 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
     }
 
     JsonValue configStorage;
-    const JsonValue& config = reread(memberOf(root, "config"), configStorage);
-    if (config.isArray()) {
-        for (const JsonValue& element : config.asArray()) {
-            // Each task, condition and action is read through two documents in turn, so a
-            // string element is evaluated twice.
-            JsonValue first;
-            JsonValue second;
-            const JsonValue& taskValue = reread(reread(element, first), second);
-            Task task;
-            task.enabled = asciiLower(rereadText(memberOf(taskValue, "enable"))) == "true";
+    JsonValue& config = reread(root.find("config"), configStorage);
+    if (!config.isArray()) {
+        return root.isObject();
+    }
+    for (JsonValue& element : config.asArray()) {
+        JsonValue first;
+        JsonValue second;
+        JsonValue& taskValue = rereadTwice(element, first, second);
+        Task task;
+        task.enabled = asciiLower(rereadText(taskValue.find("enable"))) == "true";
 
-            JsonValue conditionsStorage;
-            const JsonValue& conditions =
-                reread(memberOf(taskValue, "condition"), conditionsStorage);
-            if (conditions.isArray()) {
-                for (const JsonValue& c : conditions.asArray()) {
-                    JsonValue s1;
-                    JsonValue s2;
-                    const JsonValue& item = reread(reread(c, s1), s2);
-                    Condition condition;
-                    condition.join =
-                        static_cast<ConditionJoin>(textToInt(plainText(item, "conditionType")));
-                    condition.processName = plainText(item, "conditionProcessName");
-                    condition.presence = static_cast<ProcessPresence>(
-                        textToInt(plainText(item, "conditionProcessExist")));
-                    task.conditions.push_back(std::move(condition));
-                }
+        JsonValue conditionsStorage;
+        JsonValue& conditions = reread(taskValue.find("condition"), conditionsStorage);
+        if (conditions.isArray()) {
+            task.conditions.reserve(conditions.asArray().size());
+            for (JsonValue& c : conditions.asArray()) {
+                JsonValue s1;
+                JsonValue s2;
+                JsonValue& item = rereadTwice(c, s1, s2);
+                Condition& condition = task.conditions.emplace_back();
+                condition.join =
+                    static_cast<ConditionJoin>(textToInt(takeText(item, "conditionType")));
+                condition.processName = takeText(item, "conditionProcessName");
+                condition.presence = static_cast<ProcessPresence>(
+                    textToInt(takeText(item, "conditionProcessExist")));
             }
-            JsonValue actionsStorage;
-            const JsonValue& actions = reread(memberOf(taskValue, "action"), actionsStorage);
-            if (actions.isArray()) {
-                for (const JsonValue& a : actions.asArray()) {
-                    JsonValue s1;
-                    JsonValue s2;
-                    const JsonValue& item = reread(reread(a, s1), s2);
-                    Action action;
-                    action.targetPath =
-                        collapseBackslashPairs(plainText(item, "targetProcessPath"));
-                    action.targetName = plainText(item, "targetProcessName");
-                    action.kind =
-                        static_cast<ActionKind>(textToInt(plainText(item, "targetAction")));
-                    task.actions.push_back(std::move(action));
-                }
-            }
-            table.append(std::move(task));
         }
+        JsonValue actionsStorage;
+        JsonValue& actions = reread(taskValue.find("action"), actionsStorage);
+        if (actions.isArray()) {
+            task.actions.reserve(actions.asArray().size());
+            for (JsonValue& a : actions.asArray()) {
+                JsonValue s1;
+                JsonValue s2;
+                JsonValue& item = rereadTwice(a, s1, s2);
+                Action& action = task.actions.emplace_back();
+                action.targetPath = collapseBackslashPairs(takeText(item, "targetProcessPath"));
+                action.targetName = takeText(item, "targetProcessName");
+                action.kind = static_cast<ActionKind>(textToInt(takeText(item, "targetAction")));
+            }
+        }
+        table.append(std::move(task));
     }
     return root.isObject();
 }
 
 std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
-    JsonValue::Object root;
-    root.push_back(JsonMember{"period", textValue(intToText(interval))});
+    // Written straight into the text: every value is a string, so no document is needed, and a
+    // large table saves without building one.
+    std::string out;
+    out.reserve(64 + table.tasks().size() * 256);
+    const auto member = [&out](std::string_view name, std::string_view value) {
+        out.push_back('"');
+        out.append(name);
+        out.append("\":");
+        appendJsonString(out, value);
+    };
+    const auto number = [](auto value) { return intToText(static_cast<std::int32_t>(value)); };
+    out.push_back('{');
+    member("period", intToText(interval));
     if (!table.empty()) {
-        JsonValue::Array tasks;
-        tasks.reserve(table.tasks().size());
+        out.append(",\"config\":[");
+        bool firstTask = true;
         for (const Task& task : table.tasks()) {
-            JsonValue::Object members;
-            members.push_back(JsonMember{"enable", textValue(task.enabled ? "true" : "false")});
+            out.append(firstTask ? "{" : ",{");
+            firstTask = false;
+            member("enable", task.enabled ? "true" : "false");
             if (!task.conditions.empty()) {
-                JsonValue::Array list;
-                list.reserve(task.conditions.size());
+                out.append(",\"condition\":[");
+                bool first = true;
                 for (const Condition& c : task.conditions) {
-                    list.push_back(objectOf(
-                        {{"conditionType", textValue(intToText(static_cast<std::int32_t>(c.join)))},
-                         {"conditionProcessName", textValue(c.processName)},
-                         {"conditionProcessExist",
-                          textValue(intToText(static_cast<std::int32_t>(c.presence)))}}));
+                    out.append(first ? "{" : ",{");
+                    first = false;
+                    member("conditionType", number(c.join));
+                    out.push_back(',');
+                    member("conditionProcessName", c.processName);
+                    out.push_back(',');
+                    member("conditionProcessExist", number(c.presence));
+                    out.push_back('}');
                 }
-                members.push_back(JsonMember{"condition", JsonValue(std::move(list))});
+                out.push_back(']');
             }
             if (!task.actions.empty()) {
-                JsonValue::Array list;
-                list.reserve(task.actions.size());
+                out.append(",\"action\":[");
+                bool first = true;
                 for (const Action& a : task.actions) {
-                    list.push_back(
-                        objectOf({{"targetProcessPath",
-                                   textValue(lengthenBackslashRuns(trimBlanks(a.targetPath)))},
-                                  {"targetProcessName", textValue(a.targetName)},
-                                  {"targetAction",
-                                   textValue(intToText(static_cast<std::int32_t>(a.kind)))}}));
+                    out.append(first ? "{" : ",{");
+                    first = false;
+                    member("targetProcessPath", lengthenBackslashRuns(trimBlanks(a.targetPath)));
+                    out.push_back(',');
+                    member("targetProcessName", a.targetName);
+                    out.push_back(',');
+                    member("targetAction", number(a.kind));
+                    out.push_back('}');
                 }
-                members.push_back(JsonMember{"action", JsonValue(std::move(list))});
+                out.push_back(']');
             }
-            tasks.emplace_back(std::move(members));
+            out.push_back('}');
         }
-        root.push_back(JsonMember{"config", JsonValue(std::move(tasks))});
+        out.push_back(']');
     }
-    return writeJson(JsonValue(std::move(root))).value_or(std::string());
+    out.push_back('}');
+    return out;
 }
 
 }  // namespace vardex

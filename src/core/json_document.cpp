@@ -234,10 +234,7 @@ void JsonDocument::startEngine() {
 
 bool JsonDocument::parse(std::string_view text) {
     startEngine();
-    JsonReadLimits limits;
-    limits.lineBreaksInStrings = true;
-    std::optional<JsonValue> value = evaluateLiteral(text, limits);
-    root() = value ? std::move(*value) : JsonValue::null();
+    root() = evaluateDocumentText(text);
     return !root().isNullish();
 }
 

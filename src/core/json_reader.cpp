@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -173,6 +174,7 @@ private:
         }
         ++m_pos;  // [
         JsonValue::Array elements;
+        elements.reserve(4);
         skipBlanks();
         if (peek() == ']' && !atEnd()) {
             ++m_pos;
@@ -223,6 +225,7 @@ private:
         }
         ++m_pos;  // {
         JsonValue::Object members;
+        members.reserve(4);
         // A repeated name keeps its first place and takes the last value, as in a script. Small
         // objects are searched; large ones get an index so that no input makes this quadratic.
         constexpr std::size_t kIndexFrom = 16;
@@ -394,14 +397,28 @@ private:
 
     bool readString(std::string& out) {
         const char quote = m_text[m_pos++];
+        // Bytes that end a plain run: either quotation mark, the backslash and the line breaks;
+        // the other quotation mark is checked once the run stops at it.
+        static constexpr auto kStops = [] {
+            std::array<bool, 256> stops{};
+            for (unsigned char c : {'"', '\'', '\\', '\n', '\r'}) {
+                stops[c] = true;
+            }
+            return stops;
+        }();
         for (;;) {
             const std::size_t begin = m_pos;
-            while (!atEnd()) {
-                const char c = m_text[m_pos];
-                if (c == quote || c == '\\' || c == '\n' || c == '\r') {
-                    break;
+            for (;;) {
+                while (m_pos < m_text.size() &&
+                       !kStops[static_cast<unsigned char>(m_text[m_pos])]) {
+                    ++m_pos;
                 }
-                ++m_pos;
+                if (m_pos < m_text.size() && m_text[m_pos] != quote &&
+                    (m_text[m_pos] == '"' || m_text[m_pos] == '\'')) {
+                    ++m_pos;  // the other quotation mark is an ordinary character here
+                    continue;
+                }
+                break;
             }
             out.append(m_text.substr(begin, m_pos - begin));
             if (atEnd()) {
@@ -545,6 +562,13 @@ std::optional<JsonValue> evaluateLiteral(std::string_view text, const JsonReadLi
     JsonReadLimits inner = limits;
     inner.lineBreaksInStrings = false;
     return readJsonLiteral(value->asString(), inner);
+}
+
+JsonValue evaluateDocumentText(std::string_view text) {
+    JsonReadLimits limits;
+    limits.lineBreaksInStrings = true;
+    std::optional<JsonValue> value = evaluateLiteral(text, limits);
+    return value ? std::move(*value) : JsonValue::null();
 }
 
 }  // namespace vardex

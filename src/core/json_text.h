@@ -33,6 +33,10 @@ std::optional<JsonValue> readJsonLiteral(std::string_view text, const JsonReadLi
 // gives the number 5000). nullopt when either reading fails.
 std::optional<JsonValue> evaluateLiteral(std::string_view text, const JsonReadLimits& limits = {});
 
+// What a whole document's text evaluates to (see evaluateLiteral); line breaks inside strings
+// count as characters there. Null when the text is no literal.
+JsonValue evaluateDocumentText(std::string_view text);
+
 // The JSON text of a value: compact, members in their order, undefined members left out and
 // undefined elements written as null, non-finite numbers as null. A top-level undefined has no
 // text (nullopt). Strings escape the quotation mark, the backslash (except in strings stored with

@@ -21,22 +21,22 @@ public:
     using Array = std::vector<JsonValue>;
     using Object = std::vector<JsonMember>;
 
-    JsonValue() = default;  // undefined
-    JsonValue(std::nullptr_t) : m_value(Null{}) {}
-    JsonValue(bool value) : m_value(value) {}
-    JsonValue(double value) : m_value(value) {}
-    JsonValue(std::int32_t value) : m_value(static_cast<double>(value)) {}
+    // Defined below, where JsonMember is complete.
+    JsonValue();  // undefined
+    JsonValue(std::nullptr_t);
+    JsonValue(bool value);
+    JsonValue(double value);
+    JsonValue(std::int32_t value);
     // A string whose backslashes are written out unescaped when `rawBackslashes` is set (see
     // JsonDocument::setValue in plain mode).
-    explicit JsonValue(std::string text, bool rawBackslashes = false)
-        : m_value(String{std::move(text), rawBackslashes}) {}
-    explicit JsonValue(const char* text) : JsonValue(std::string(text)) {}
-    JsonValue(Array elements) : m_value(std::move(elements)) {}
-    JsonValue(Object members) : m_value(std::move(members)) {}
+    explicit JsonValue(std::string text, bool rawBackslashes = false);
+    explicit JsonValue(const char* text);
+    JsonValue(Array elements);
+    JsonValue(Object members);
 
-    static JsonValue null() { return JsonValue(nullptr); }
-    static JsonValue array() { return JsonValue(Array{}); }
-    static JsonValue object() { return JsonValue(Object{}); }
+    static JsonValue null();
+    static JsonValue array();
+    static JsonValue object();
 
     Type type() const { return static_cast<Type>(m_value.index()); }
     bool isUndefined() const { return type() == Type::Undefined; }
@@ -53,6 +53,7 @@ public:
     bool asBoolean() const { return std::get<bool>(m_value); }
     double asNumber() const { return std::get<double>(m_value); }
     const std::string& asString() const { return std::get<String>(m_value).text; }
+    std::string& asString() { return std::get<String>(m_value).text; }
     bool hasRawBackslashes() const { return std::get<String>(m_value).rawBackslashes; }
     const Array& asArray() const { return std::get<Array>(m_value); }
     Array& asArray() { return std::get<Array>(m_value); }
@@ -94,6 +95,26 @@ struct JsonMember {
     JsonValue value;
     friend bool operator==(const JsonMember&, const JsonMember&) = default;
 };
+
+inline JsonValue::JsonValue() = default;
+inline JsonValue::JsonValue(std::nullptr_t) : m_value(Null{}) {}
+inline JsonValue::JsonValue(bool value) : m_value(value) {}
+inline JsonValue::JsonValue(double value) : m_value(value) {}
+inline JsonValue::JsonValue(std::int32_t value) : m_value(static_cast<double>(value)) {}
+inline JsonValue::JsonValue(std::string text, bool rawBackslashes)
+    : m_value(String{std::move(text), rawBackslashes}) {}
+inline JsonValue::JsonValue(const char* text) : JsonValue(std::string(text)) {}
+inline JsonValue::JsonValue(Array elements) : m_value(std::move(elements)) {}
+inline JsonValue::JsonValue(Object members) : m_value(std::move(members)) {}
+inline JsonValue JsonValue::null() {
+    return JsonValue(nullptr);
+}
+inline JsonValue JsonValue::array() {
+    return JsonValue(Array{});
+}
+inline JsonValue JsonValue::object() {
+    return JsonValue(Object{});
+}
 
 // Whether `key` is an array index as a script sees it, and which one.
 bool arrayIndexOf(std::string_view key, std::size_t& index);

@@ -1,5 +1,8 @@
 #include "core/text_encoding.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vardex {
 
 std::size_t decodeUtf8Char(std::string_view text, std::size_t pos, char32_t& codePoint) {
@@ -46,6 +49,15 @@ std::size_t decodeUtf8Char(std::string_view text, std::size_t pos, char32_t& cod
 
 bool isValidUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
+        // Eight ASCII bytes at a time: files are mostly ASCII.
+        std::uint64_t block = 0;
+        if (i + sizeof block <= text.size()) {
+            std::memcpy(&block, text.data() + i, sizeof block);
+            if ((block & 0x8080808080808080ull) == 0) {
+                i += sizeof block;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(text[i]) < 0x80) {
             ++i;
             continue;
