@@ -1,5 +1,6 @@
 option(VARDEX_WERROR "Treat compiler warnings as errors" OFF)
 option(VARDEX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(VARDEX_BUILD_FUZZ "Build the fuzz targets (clang only; instruments every target)" OFF)
 
 # Flags are attached per target, never globally, so third-party code keeps its own.
 function(vardex_target_defaults target)
@@ -15,6 +16,9 @@ function(vardex_target_defaults target)
                                                     -fno-sanitize-recover=undefined
                                                     -fno-omit-frame-pointer)
             target_link_options(${target} PUBLIC -fsanitize=address,undefined)
+        endif()
+        if(VARDEX_BUILD_FUZZ)
+            target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
         endif()
     endif()
 endfunction()
