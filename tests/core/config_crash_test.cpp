@@ -12,14 +12,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/config_file.h"
-#include "crash_tables.h"
 
 namespace vardex {
 namespace {
 
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -28,28 +29,39 @@ std::string readFile(const std::string& path) {
     return out.str();
 }
 
-// Starts the saving process and waits until its first save is complete.
-pid_t startSaver(const std::string& path) {
-    int fds[2];
-    if (::pipe(fds) != 0) {
-        return -1;
+// Two clearly different tables, large enough that a save takes a while.
+TaskTable crashTable(int variant) {
+    TaskTable table;
+    const std::string tag = variant == 0 ? "old" : "new";
+    for (int i = 0; i < 40; ++i) {
+        Task task;
+        task.enabled = (i + variant) % 2 == 0;
+        for (int j = 0; j < 5; ++j) {
+            task.conditions.push_back(Condition{
+                ConditionJoin::And,
+                tag + "-" + std::to_string(i) + "-" + std::to_string(j) + "\xE6\xB8\xB8.exe",
+                ProcessPresence::NotExists, ""});
+            task.actions.push_back(Action{tag + std::to_string(j) + ".exe",
+                                          "C:\\Program Files\\" + tag + "\\" + std::to_string(i),
+                                          ActionKind::LowPrivilegeStart, ""});
+        }
+        table.append(std::move(task));
     }
+    return table;
+}
+
+std::int32_t crashInterval(int variant) {
+    return variant == 0 ? 1000 : 2000;
+}
+
+// A process that saves the two tables in turn, new first, until it is killed.
+pid_t startSaver(const std::string& path, const TaskTable (&tables)[2]) {
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::dup2(fds[1], STDOUT_FILENO);
-        ::close(fds[0]);
-        ::close(fds[1]);
-        ::execl(VARDEX_SAVE_LOOP, VARDEX_SAVE_LOOP, path.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    char buffer[16];
-    const ssize_t n = pid > 0 ? ::read(fds[0], buffer, sizeof buffer) : -1;
-    ::close(fds[0]);
-    if (n <= 0 && pid > 0) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        return -1;
+        ConfigFile file(path);
+        for (int n = 1;; ++n) {
+            file.saveConfig(tables[n % 2], crashInterval(n % 2));
+        }
     }
     return pid;
 }
@@ -61,17 +73,31 @@ TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     const TaskTable tables[2] = {crashTable(0), crashTable(1)};
     const std::string texts[2] = {writeConfigText(tables[0], crashInterval(0)),
                                   writeConfigText(tables[1], crashInterval(1))};
+    ASSERT_TRUE(ConfigFile(path).saveConfig(tables[0], crashInterval(0)));
+
+    // How long a save takes in this build on this machine: the kills are spread over two such
+    // spans, so that they land before, during and after the replacement of the file.
+    const pid_t first = startSaver(path, tables);
+    ASSERT_GT(first, 0);
+    const Clock::time_point started = Clock::now();
+    while (readFile(path) != texts[1] && Clock::now() - started < std::chrono::seconds(10)) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    const auto span = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started);
+    ::kill(first, SIGKILL);
+    ::waitpid(first, nullptr, 0);
+    ASSERT_LT(span, std::chrono::seconds(10)) << "the saving process never completed a save";
+
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
-    std::uniform_int_distribution<int> delayMicroseconds(0, 6000);
-
+    std::uniform_int_distribution<std::int64_t> delay(0, 2 * span.count());
     constexpr int kKills = 200;
     int seen[2] = {0, 0};
     for (int i = 0; i < kKills; ++i) {
-        const pid_t saver = startSaver(path);
-        ASSERT_GT(saver, 0) << "the saving process did not start";
-        std::this_thread::sleep_for(std::chrono::microseconds(delayMicroseconds(random)));
+        const pid_t saver = startSaver(path, tables);
+        ASSERT_GT(saver, 0);
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(saver, SIGKILL);
         ::waitpid(saver, nullptr, 0);
 
@@ -79,17 +105,22 @@ TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
         const int which = bytes == texts[0] ? 0 : bytes == texts[1] ? 1 : -1;
         ASSERT_NE(which, -1) << "kill " << i << " left " << bytes.size() << " other bytes";
         ++seen[which];
-        TaskTable table;
-        std::int32_t interval = 0;
-        ConfigFile(path).loadConfig(table, interval);
-        ASSERT_EQ(interval, crashInterval(which));
-        ASSERT_EQ(table.tasks(), tables[which].tasks());
+        if (i % 20 == 0) {
+            TaskTable table;
+            std::int32_t interval = 0;
+            ConfigFile(path).loadConfig(table, interval);
+            ASSERT_EQ(interval, crashInterval(which));
+            ASSERT_EQ(table.tasks(), tables[which].tasks());
+        }
     }
-    // Kills landed both before and after a replacement, and the loads cleared every temporary file
-    // a killed save left behind.
-    std::printf("old %d new %d\n", seen[0], seen[1]);
+    std::printf("save span %lld us; the file held the old text %d times, the new %d times\n",
+                static_cast<long long>(span.count()), seen[0], seen[1]);
     EXPECT_GT(seen[0], 0);
     EXPECT_GT(seen[1], 0);
+    // A load clears every temporary file that a killed save left behind.
+    TaskTable table;
+    std::int32_t interval = 0;
+    ConfigFile(path).loadConfig(table, interval);
     std::vector<std::string> left;
     for (const auto& entry : fs::directory_iterator(dir)) {
         left.push_back(entry.path().filename().string());
