@@ -1,7 +1,7 @@
 #include "core/config_format.h"
 
 #include <cmath>
-#include <initializer_list>
+#include <span>
 
 #include "core/json_text.h"
 #include "core/text.h"
@@ -85,35 +85,49 @@ std::string lengthenBackslashRuns(std::string_view text) {
     return out;
 }
 
-// One task of the sample: conditions as (join, name, presence), actions as (folder as written in
-// the file, name, kind).
+// The sample's tasks: conditions as (join, name, presence), actions as (folder as written in the
+// file, name, kind).
+struct SampleItem {
+    const char* values[3];
+};
 struct SampleTask {
-    std::initializer_list<std::initializer_list<const char*>> conditions;
-    std::initializer_list<std::initializer_list<const char*>> actions;
+    std::span<const SampleItem> conditions;
+    std::span<const SampleItem> actions;
 };
 
-void appendSampleMembers(std::string& out, const char* indent,
-                         std::initializer_list<const char*> names,
-                         std::initializer_list<const char*> values) {
-    auto value = values.begin();
-    std::size_t i = 0;
-    for (const char* name : names) {
-        out.append("\r\n").append(indent).append("\"").append(name).append("\": \"");
-        out.append(*value++).append(++i < names.size() ? "\"," : "\"");
-    }
-}
+constexpr SampleItem kGamesRun[] = {
+    {{"0", "crossfire.exe", "0"}}, {{"0", "hyxd.exe", "0"}}, {{"0", "tslgame.exe", "0"}}};
+constexpr SampleItem kEndTools[] = {{{"", "listary.exe", "1"}}, {{"", "snipaste.exe", "1"}}};
+constexpr SampleItem kNoGameRuns[] = {
+    {{"0", "crossfire.exe", "1"}}, {{"1", "hyxd.exe", "1"}}, {{"1", "tslgame.exe", "1"}}};
+constexpr SampleItem kStartTools[] = {
+    {{"C:\\\\Program Files\\\\Listary\\\\", "listary.exe", "0"}},
+    {{"C:\\\\Program Files\\\\Snipaste\\\\Snipaste-2.3-Beta-x64\\\\", "snipaste.exe", "0"}}};
+constexpr SampleItem kGameNotRunning[] = {{{"0", "crossfire.exe", "1"}}};
+constexpr SampleItem kEndHelpers[] = {
+    {{"", "tphelper.exe", "1"}},  {{"", "gameloader.exe", "1"}},
+    {{"", "gamebar.exe", "1"}},   {{"", "gamebarftserver.exe", "1"}},
+    {{"", "gamebarft.exe", "1"}}, {{"", "helper_main.exe", "1"}},
+    {{"", "rail.exe", "1"}},      {{"", "tcls_core.exe", "1"}},
+    {{"", "wegame.exe", "1"}},    {{"", "videoeditor.exe", "1"}}};
+constexpr SampleTask kSampleTasks[] = {
+    {kGamesRun, kEndTools}, {kNoGameRuns, kStartTools}, {kGameNotRunning, kEndHelpers}};
 
-void appendSampleList(std::string& out, const char* key,
-                      std::initializer_list<std::initializer_list<const char*>> items,
-                      std::initializer_list<const char*> names, bool last) {
+// One list of the sample: the key with "[{", the items' members one per line at three tabs with
+// "}, {" between items, and "}]" (followed by a comma unless it is the task's last member).
+void appendSampleList(std::string& out, const char* key, std::span<const SampleItem> items,
+                      const char* const (&names)[3], bool last) {
     out.append("\r\n\t\t\"").append(key).append("\": [{");
     bool first = true;
-    for (const auto& item : items) {
+    for (const SampleItem& item : items) {
         if (!first) {
             out.append("\r\n\t\t}, {");
         }
         first = false;
-        appendSampleMembers(out, "\t\t\t", names, item);
+        for (int i = 0; i < 3; ++i) {
+            out.append("\r\n\t\t\t\"").append(names[i]).append("\": \"").append(item.values[i]);
+            out.append(i < 2 ? "\"," : "\"");
+        }
     }
     out.append(last ? "\r\n\t\t}]" : "\r\n\t\t}],");
 }
@@ -121,36 +135,20 @@ void appendSampleList(std::string& out, const char* key,
 }  // namespace
 
 std::string sampleConfig() {
-    const std::initializer_list<SampleTask> tasks = {
-        {{{"0", "crossfire.exe", "0"}, {"0", "hyxd.exe", "0"}, {"0", "tslgame.exe", "0"}},
-         {{"", "listary.exe", "1"}, {"", "snipaste.exe", "1"}}},
-        {{{"0", "crossfire.exe", "1"}, {"1", "hyxd.exe", "1"}, {"1", "tslgame.exe", "1"}},
-         {{"C:\\\\Program Files\\\\Listary\\\\", "listary.exe", "0"},
-          {"C:\\\\Program Files\\\\Snipaste\\\\Snipaste-2.3-Beta-x64\\\\", "snipaste.exe", "0"}}},
-        {{{"0", "crossfire.exe", "1"}},
-         {{"", "tphelper.exe", "1"},
-          {"", "gameloader.exe", "1"},
-          {"", "gamebar.exe", "1"},
-          {"", "gamebarftserver.exe", "1"},
-          {"", "gamebarft.exe", "1"},
-          {"", "helper_main.exe", "1"},
-          {"", "rail.exe", "1"},
-          {"", "tcls_core.exe", "1"},
-          {"", "wegame.exe", "1"},
-          {"", "videoeditor.exe", "1"}}},
-    };
+    static constexpr const char* kConditionNames[3] = {"conditionType", "conditionProcessName",
+                                                       "conditionProcessExist"};
+    static constexpr const char* kActionNames[3] = {"targetProcessPath", "targetProcessName",
+                                                    "targetAction"};
     std::string out = "{\r\n\t\"period\": \"5000\",\r\n\t\"config\": [{";
     bool first = true;
-    for (const SampleTask& task : tasks) {
+    for (const SampleTask& task : kSampleTasks) {
         if (!first) {
             out.append("\r\n\t}, {");
         }
         first = false;
         out.append("\r\n\t\t\"enable\": \"true\",");
-        appendSampleList(out, "condition", task.conditions,
-                         {"conditionType", "conditionProcessName", "conditionProcessExist"}, false);
-        appendSampleList(out, "action", task.actions,
-                         {"targetProcessPath", "targetProcessName", "targetAction"}, true);
+        appendSampleList(out, "condition", task.conditions, kConditionNames, false);
+        appendSampleList(out, "action", task.actions, kActionNames, true);
     }
     out.append("\r\n\t}]\r\n}");
     return out;
