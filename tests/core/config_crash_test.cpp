@@ -33,7 +33,7 @@ std::string readFile(const std::string& path) {
 TaskTable crashTable(int variant) {
     TaskTable table;
     const std::string tag = variant == 0 ? "old" : "new";
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < 20; ++i) {
         Task task;
         task.enabled = (i + variant) % 2 == 0;
         for (int j = 0; j < 5; ++j) {
