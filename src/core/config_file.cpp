@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/file_platform.h"
+#include "core/json_text.h"
 #include "core/text.h"
 
 namespace vardex {
@@ -41,11 +42,6 @@ bool readFileBytes(const std::string& path, std::string& bytes) {
         }
     }
     return !in.bad();
-}
-
-bool isBlankText(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
 }
 
 }  // namespace
@@ -107,7 +103,7 @@ void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
     const std::string text = readable ? decodeConfigBytes(bytes) : std::string();
     const bool parsed = readConfigText(text, table, interval, onInterval);
     // Whatever the file held that could not be read is the user's: the next save keeps it first.
-    m_backupPending = !parsed && (!readable || !isBlankText(text));
+    m_backupPending = !parsed && (!readable || !isBlankLiteral(text));
 }
 
 bool ConfigFile::keepUnreadableFile() {

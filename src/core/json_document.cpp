@@ -17,35 +17,16 @@ constexpr std::size_t kMaxArrayLength = std::size_t{1} << 20;
 
 const JsonValue kUndefined;
 
-bool isBlank(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
-}
-
-bool isIdentifierStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '$' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
-bool isIdentifierPart(char c) {
-    return isIdentifierStart(c) || (c >= '0' && c <= '9');
-}
-
 // Splits a full path ("da.config[0]['x y']") into its member keys after the leading name. False
 // for anything that is not such a path, and when the leading name is not the document's own
 // (an unknown variable).
 bool splitPath(std::string_view path, std::string_view varName, std::vector<std::string>& keys) {
     std::size_t pos = 0;
     auto readIdentifier = [&](std::string& out) {
-        if (pos >= path.size() || !isIdentifierStart(path[pos])) {
-            return false;
-        }
-        const std::size_t begin = pos;
-        while (pos < path.size() && isIdentifierPart(path[pos])) {
-            ++pos;
-        }
-        out.assign(path.substr(begin, pos - begin));
-        return true;
+        const std::size_t length = identifierLength(path, pos);
+        out.assign(path.substr(pos, length));
+        pos += length;
+        return length > 0;
     };
     std::string name;
     if (!readIdentifier(name) || name != varName) {
@@ -282,7 +263,7 @@ bool JsonDocument::setValue(std::string_view path, std::string_view value, bool 
         std::optional<JsonValue> evaluated = evaluateLiteral(value);
         return evaluated && assign(root(), full, m_varName, std::move(*evaluated));
     }
-    const std::optional<JsonValue> source = readJsonLiteral(isBlank(value) ? "{}" : value);
+    const std::optional<JsonValue> source = readJsonLiteral(isBlankLiteral(value) ? "{}" : value);
     if (!source) {
         return false;
     }
@@ -393,7 +374,7 @@ bool JsonDocument::push(std::string_view value, std::string_view path, bool asJs
         if (!element) {
             return false;
         }
-    } else if (!isBlank(value)) {
+    } else if (!isBlankLiteral(value)) {
         element = readJsonLiteral(value);
         if (!element) {
             return false;
@@ -426,7 +407,7 @@ bool JsonDocument::setElement(std::int32_t index, std::string_view path, std::st
     const std::string full = elementPath(fullPath(path), index);
     std::optional<JsonValue> element;
     if (asJson) {
-        if (isBlank(value)) {
+        if (isBlankLiteral(value)) {
             return false;
         }
         element = readJsonLiteral(value);

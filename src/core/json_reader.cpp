@@ -52,16 +52,17 @@ bool isIdentifierStart(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
-bool isIdentifierPart(char c) {
-    return isIdentifierStart(c) || isDigit(c);
-}
-
 // One pass over the text, recursive descent. Every failure simply returns false; the caller
 // throws the partial value away.
 class LiteralReader {
 public:
     LiteralReader(std::string_view text, const JsonReadLimits& limits)
         : m_text(text), m_limits(limits) {}
+
+    bool onlyBlanks() {
+        skipBlanks();
+        return atEnd();
+    }
 
     std::optional<JsonValue> readDocument() {
         if (m_text.size() > m_limits.maxInputBytes) {
@@ -208,14 +209,12 @@ private:
         if (c == '"' || c == '\'') {
             return readString(key);
         }
-        if (!isIdentifierStart(c) || atEnd()) {
+        const std::size_t length = identifierLength(m_text, m_pos);
+        if (length == 0) {
             return false;
         }
-        const std::size_t begin = m_pos;
-        while (!atEnd() && isIdentifierPart(m_text[m_pos])) {
-            ++m_pos;
-        }
-        key.assign(m_text.substr(begin, m_pos - begin));
+        key.assign(m_text.substr(m_pos, length));
+        m_pos += length;
         return true;
     }
 
@@ -548,6 +547,21 @@ private:
 };
 
 }  // namespace
+
+bool isBlankLiteral(std::string_view text) {
+    return LiteralReader(text, JsonReadLimits{}).onlyBlanks();
+}
+
+std::size_t identifierLength(std::string_view text, std::size_t pos) {
+    if (pos >= text.size() || !isIdentifierStart(text[pos])) {
+        return 0;
+    }
+    std::size_t end = pos + 1;
+    while (end < text.size() && (isIdentifierStart(text[end]) || isDigit(text[end]))) {
+        ++end;
+    }
+    return end - pos;
+}
 
 std::optional<JsonValue> readJsonLiteral(std::string_view text, const JsonReadLimits& limits) {
     return LiteralReader(text, limits).readDocument();

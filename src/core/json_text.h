@@ -28,6 +28,13 @@ struct JsonReadLimits {
 // blanks only gives undefined. Anything else, and anything beyond the limits, gives nullopt.
 std::optional<JsonValue> readJsonLiteral(std::string_view text, const JsonReadLimits& limits = {});
 
+// Whether the text holds nothing but blanks and line breaks, the text that reads as undefined.
+bool isBlankLiteral(std::string_view text);
+
+// Length of the plain identifier (a script name such as da, period or x1) that starts at `pos`;
+// 0 when none does. Bytes of multi-byte characters count as letters.
+std::size_t identifierLength(std::string_view text, std::size_t pos);
+
 // What evaluating `text` as a script expression gives, without running anything: its literal
 // value, except that a string is read once more as a literal of its own ("5000" with its quotes
 // gives the number 5000). nullopt when either reading fails.
