@@ -34,6 +34,11 @@ bool readFileBytes(const std::string& path, std::string& bytes) {
         return false;
     }
     bytes.clear();
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    if (!error && size <= kMaxFileBytes) {
+        bytes.reserve(static_cast<std::size_t>(size));
+    }
     char buffer[65536];
     while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
