@@ -14,10 +14,20 @@ namespace {
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry,
                   bool wrap) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setGeometry(geometry);
     label->setWordWrap(wrap);
+    if (wrap) {
+        // The three lines of "标签4" must fit its 40 pixels, which the fonts' own line spacing
+        // (14 pixels at this size) does not allow.
+        label->setTextFormat(Qt::RichText);
+        label->setText(QStringLiteral("<p style=\"line-height:92%\">") + text.toHtmlEscaped() +
+                       QStringLiteral("</p>"));
+    } else {
+        label->setTextFormat(Qt::PlainText);
+        label->setText(text);
+    }
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }

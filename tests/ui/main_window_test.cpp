@@ -301,6 +301,18 @@ TEST_F(MainWindowTest, MenuItemsWithoutASelectionDoNothing) {
     EXPECT_TRUE(editorCalls.empty());
 }
 
+TEST_F(MainWindowTest, RowOfATaskNoLongerInTheTableDoesNothing) {
+    addThreeTasks();
+    start();
+    rightClick(rowPoint(rowCount() - 1));  // task 3
+    // The table shrinks before the list has caught up.
+    Task last = table.at(3);
+    table.removeTask(last, false);
+    choose(0);
+    EXPECT_EQ(window->selectedTask(), 0);
+    EXPECT_EQ(saves, 0);
+}
+
 TEST_F(MainWindowTest, EditAndAddOpenTheEditorWithTheirTask) {
     addThreeTasks();
     start();

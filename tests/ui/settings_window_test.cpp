@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStringList>
+#include <QTextDocumentFragment>
 
 #include "ui/settings_window.h"
 #include "ui_fakes.h"
@@ -63,7 +64,9 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     for (const Control& c : labels) {
         auto* label = window->findChild<QLabel*>(QString::fromUtf8(c.name));
         ASSERT_NE(label, nullptr) << c.name;
-        EXPECT_EQ(label->text(), QString::fromUtf8(c.text)) << c.name;
+        EXPECT_EQ(QTextDocumentFragment::fromHtml(label->text()).toPlainText(),
+                  QString::fromUtf8(c.text))
+            << c.name;
         EXPECT_EQ(label->geometry(), c.geometry) << c.name;
     }
     ASSERT_NE(edit(*window), nullptr);
