@@ -162,7 +162,10 @@ void MainWindow::startUp(bool startHidden, const ConfigLoader& loadConfig) {
 }
 
 void MainWindow::setTimerPeriod(std::int32_t milliseconds) {
-    m_timer->setInterval(milliseconds);
+    // A period of 0 would run the cycle back to back and hold a core busy.
+    if (milliseconds > 0) {
+        m_timer->setInterval(milliseconds);
+    }
 }
 
 void MainWindow::refreshTaskList() {

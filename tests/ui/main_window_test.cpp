@@ -417,6 +417,14 @@ TEST_F(MainWindowTest, TimerRunsTheCycleAtTheConfiguredPeriod) {
     EXPECT_TRUE(trayIcon()->isInstalled());
 }
 
+TEST_F(MainWindowTest, PeriodsOfZeroOrLessLeaveTheTimerAlone) {
+    start();
+    for (std::int32_t period : {0, -5}) {
+        window->setTimerPeriod(period);
+        EXPECT_EQ(timer()->interval(), 5000) << period;
+    }
+}
+
 TEST_F(MainWindowTest, RefreshesAreCoalescedAndSkippedWhileHidden) {
     addThreeTasks();
     start();
