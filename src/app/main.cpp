@@ -41,14 +41,22 @@ int main(int argc, char** argv) {
     }
 
     bool startHidden = commandLine.startHidden;
+    // Qt takes its own options out of this list; it must outlive the application object.
+    std::vector<char*> qtArguments(argv, argv + argc);
+    char platformOption[] = "-platform";
+    char offscreenPlatform[] = "offscreen";
     if (needsOffscreenPlatform(environmentValue, arguments)) {
-        // Monitoring needs no screen; only the window does.
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+        // Monitoring needs no screen; only the window does. An option rather than the
+        // environment, which the programs that the rules start would inherit.
+        qtArguments.push_back(platformOption);
+        qtArguments.push_back(offscreenPlatform);
         std::fprintf(stderr, "%s\n", kNoDisplayNotice);
         startHidden = true;
     }
+    int qtArgumentCount = static_cast<int>(qtArguments.size());
+    qtArguments.push_back(nullptr);
 
-    QApplication app(argc, argv);
+    QApplication app(qtArgumentCount, qtArguments.data());
     // The program ends when the user confirms closing the main window, not when a message box
     // closes while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -83,7 +91,7 @@ int main(int argc, char** argv) {
     QObject::connect(&window, &MainWindow::closeConfirmed, &app, &QCoreApplication::quit);
 
     window.startUp(startHidden, [&](const std::function<void(std::int32_t)>& onInterval) {
-        config.loadConfig(table, interval, onInterval);
+        startupLoad(config, table, interval, onInterval, [&] { window.refreshTaskList(); });
     });
     if (!startHidden) {
         window.show();

@@ -59,15 +59,6 @@ MainWindow::MainWindow(MainWindowServices services) : m_services(std::move(servi
     if (!m_services.trayAvailable) {
         m_services.trayAvailable = &TrayIcon::trayAvailable;
     }
-    buildForm();
-
-    m_tray = new TrayIcon(this, m_services.singleActivationTray);
-    connect(m_tray, &TrayIcon::toggleRequested, this, &MainWindow::toggleShown);
-}
-
-MainWindow::~MainWindow() = default;
-
-void MainWindow::buildForm() {
     setObjectName(QStringLiteral("主窗口"));
     setWindowTitle(QStringLiteral("Vardex v2.2 by Brisko"));
     setWindowIcon(TrayIcon::programIcon());
@@ -77,6 +68,23 @@ void MainWindow::buildForm() {
     setFixedSize(701, 355);
 
     m_model = new TaskListModel(this);
+    // Runs from the window's creation; it joins its group box when the form is made.
+    m_timer = new QTimer(this);
+    m_timer->setObjectName(QStringLiteral("时钟1"));
+    m_timer->setInterval(kDesignedTimerPeriodMs);
+    connect(m_timer, &QTimer::timeout, this, [this] { m_services.cycle.timerTick(); });
+    m_timer->start();
+
+    m_tray = new TrayIcon(this, m_services.singleActivationTray);
+    connect(m_tray, &TrayIcon::toggleRequested, this, &MainWindow::toggleShown);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::ensureForm() {
+    if (m_list != nullptr) {
+        return;
+    }
     m_list = new QTableView(this);
     m_list->setObjectName(QStringLiteral("超级列表框1"));
     m_list->setGeometry(8, 56, 680, 264);
@@ -126,16 +134,13 @@ void MainWindow::buildForm() {
     m_logonBox = new QCheckBox(QStringLiteral("开机自动启动"), group);
     m_logonBox->setObjectName(QStringLiteral("自动启动选择框"));
     m_logonBox->setGeometry(572, 21, 92, 16);
+    m_logonBox->setChecked(m_logonRegistered);
     m_logonView = std::make_unique<CheckBoxLogonView>(m_logonBox, m_services.messages);
     // clicked, not toggled: the view setting the box back is no click.
     connect(m_logonBox, &QCheckBox::clicked, this,
             [this](bool checked) { m_services.logon.applyLogonTask(checked, *m_logonView); });
 
-    m_timer = new QTimer(group);
-    m_timer->setObjectName(QStringLiteral("时钟1"));
-    m_timer->setInterval(kDesignedTimerPeriodMs);
-    connect(m_timer, &QTimer::timeout, this, [this] { m_services.cycle.timerTick(); });
-    m_timer->start();
+    m_timer->setParent(group);
 
     // A child of the window, not of the group box, placed in the group box's row of buttons;
     // made last so that it lies above the group box.
@@ -157,7 +162,10 @@ void MainWindow::startUp(bool startHidden, const ConfigLoader& loadConfig) {
         setWindowState(windowState() | Qt::WindowMinimized);
         hide();
     }
-    m_logonBox->setChecked(m_services.logon.queryLogonTask());
+    m_logonRegistered = m_services.logon.queryLogonTask();
+    if (m_logonBox != nullptr) {
+        m_logonBox->setChecked(m_logonRegistered);
+    }
     installTrayIcon();
 }
 
@@ -185,7 +193,13 @@ void MainWindow::fillTaskList() {
     if (!isVisible()) {
         return;
     }
-    m_model->setRows(buildTaskRows(m_services.table));
+    std::vector<TaskListRow> rows = buildTaskRows(m_services.table);
+    // Most cycles change no text; leaving the list alone then spares the repaint and keeps
+    // the user's selection.
+    if (rows == m_model->rows()) {
+        return;
+    }
+    m_model->setRows(std::move(rows));
 }
 
 void MainWindow::installTrayIcon() {
@@ -221,6 +235,9 @@ void MainWindow::popUpListMenu(const QPoint& viewportPos) {
 }
 
 std::int32_t MainWindow::selectedTask() const {
+    if (m_list == nullptr) {
+        return 0;
+    }
     const QModelIndexList rows = m_list->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         return 0;
@@ -292,6 +309,13 @@ void MainWindow::openSettingsWindow() {
                                       m_services.messages,
                                   });
     settings.exec();
+}
+
+void MainWindow::setVisible(bool visible) {
+    if (visible) {
+        ensureForm();
+    }
+    QWidget::setVisible(visible);
 }
 
 void MainWindow::changeEvent(QEvent* event) {

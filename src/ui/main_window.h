@@ -87,12 +87,15 @@ signals:
     void closeConfirmed();
 
 protected:
+    void setVisible(bool visible) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
-    void buildForm();
+    // The controls are made before the first showing: a window that stays hidden (the normal
+    // case at logon) never loads fonts or lays out text.
+    void ensureForm();
     void fillTaskList();
     void popUpListMenu(const QPoint& viewportPos);
     bool trayAvailable() const;
@@ -104,6 +107,7 @@ private:
     QMenu* m_listMenu = nullptr;
     QCheckBox* m_logonBox = nullptr;
     std::unique_ptr<LogonTaskView> m_logonView;
+    bool m_logonRegistered = false;
     QTimer* m_timer = nullptr;
     TrayIcon* m_tray = nullptr;
     std::atomic<bool> m_refreshPending{false};

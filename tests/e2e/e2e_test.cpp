@@ -241,8 +241,11 @@ TEST_F(EndToEnd, WithoutADisplayItRunsHiddenAndSaysSo) {
     std::this_thread::sleep_for(2000ms);
     ASSERT_FALSE(program.ended()) << readFile(dir / "vardex.log");
     program.stop();
+    // One line, and nothing else on the way.
     const std::string log = readFile(dir / "vardex.log");
-    EXPECT_EQ(log.rfind("vardex: no display", 0), 0u) << log;
+    EXPECT_EQ(log,
+              "vardex: no display (DISPLAY and WAYLAND_DISPLAY are unset); running hidden, "
+              "monitoring continues\n");
 }
 
 TEST_F(EndToEnd, HelpAndVersionPrintAndEnd) {

@@ -429,11 +429,22 @@ TEST_F(MainWindowTest, RefreshesAreCoalescedAndSkippedWhileHidden) {
     addThreeTasks();
     start();
     QSignalSpy resets(list()->model(), &QAbstractItemModel::modelReset);
+    Task first = table.at(1);
+    first.enabled = false;
+    table.storeTask(first, false);
     window->refreshTaskList();
     window->refreshTaskList();
     window->refreshTaskList();
     settle();
     EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(rowTexts(0)[1], "不启用");
+
+    // A refresh that would show the same texts leaves the list, and its selection, alone.
+    list()->selectRow(2);
+    window->refreshTaskList();
+    settle();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(window->selectedTask(), 1);
 
     window->hide();
     table.append(makeTask(true, {exists("e.exe")}, {}));
@@ -528,7 +539,9 @@ TEST_F(MainWindowTest, StartWithAnArgumentStaysHiddenWithTheIcon) {
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
     EXPECT_TRUE(trayIcon()->isInstalled());
-    EXPECT_EQ(rowCount(), 0);
+    EXPECT_TRUE(timer()->isActive());
+    // A window that was never shown has made none of its controls yet.
+    EXPECT_EQ(list(), nullptr);
 
     emit tray()->activated(QSystemTrayIcon::DoubleClick);
     settle();
