@@ -401,12 +401,15 @@ TEST_F(MainWindowTest, TimerRunsTheCycleAtTheConfiguredPeriod) {
     int loads = 0;
     start(false, [&](const std::function<void(std::int32_t)>& onInterval) {
         ++loads;
-        interval = 30;
-        onInterval(30);
+        interval = 3000;
+        onInterval(3000);
     });
     EXPECT_EQ(loads, 1);
-    EXPECT_EQ(timer()->interval(), 30);
+    EXPECT_EQ(timer()->interval(), 3000);
+    // Nothing has ticked yet; from now on ticks come quickly.
+    ASSERT_EQ(platform->enumerations, 0);
     window->removeTrayIcon();
+    window->setTimerPeriod(30);
 
     // The first tick evaluates (the first snapshot always differs), has the list refreshed by
     // the window and installs the tray icon again.
