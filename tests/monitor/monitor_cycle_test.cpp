@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 
 #include "fake_process_platform.h"
@@ -83,6 +85,10 @@ struct ConditionCase {
     bool holds;
     std::vector<std::string_view> statuses;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ConditionCase& c, std::ostream* os) { *os << c.label; }
+
 
 class ConditionLogicTest : public MonitorCycleTest,
                            public ::testing::WithParamInterface<ConditionCase> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "fake_process_platform.h"
 #include "monitor/status_texts.h"
 
@@ -34,6 +36,10 @@ struct ActionCase {
     std::string_view status;
     bool result;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.label; }
+
 
 class ActionOutcomeTest : public ProcessActionsTest,
                           public ::testing::WithParamInterface<ActionCase> {};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -19,6 +21,10 @@ struct OutputCase {
     const char* command;
     std::string expected;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
 
 class RunnerOutputTest : public ::testing::TestWithParam<OutputCase> {};
 

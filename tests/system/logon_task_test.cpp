@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -76,6 +78,10 @@ struct ClickCase {
     std::vector<std::string> calls;
     std::vector<std::string> events;
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
+
 
 class LogonClickTest : public LogonTaskSwitchTest,
                        public ::testing::WithParamInterface<ClickCase> {};
