@@ -6,6 +6,7 @@
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -251,10 +252,24 @@ void writeReport(int fd, int kind, int value) {
     ::_exit(127);
 }
 
+// A rule whose program is missing is tried again on every change of the process list; telling
+// that without two forks keeps such a rule cheap. The exec stays the final word on the rest.
+bool worthForking(const StartPlan& plan) {
+    struct stat st;
+    if (::stat(plan.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+        return false;
+    }
+    return plan.workDir.empty() || (::stat(plan.workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
 // Starts the program detached: an intermediate child starts it in a new session and exits at
 // once, so the program outlives the tool and is reaped by the system, never left as our zombie.
 // A close-on-exec pipe tells whether the exec itself succeeded.
 std::int32_t launch(const StartPlan& plan) {
+    if (!worthForking(plan)) {
+        return 0;
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return 0;

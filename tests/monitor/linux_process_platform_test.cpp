@@ -275,6 +275,10 @@ TEST_F(LinuxProcessPlatformTest, StartRunsDetachedInTheProgramsFolder) {
 TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFail) {
     const std::string notExecutable = (dir / "plain.txt").string();
     std::ofstream(notExecutable) << "not a program";
+    // Passes every check a start can make beforehand; only exec itself can tell it is no program.
+    const std::string badFormat = (dir / "bad-format").string();
+    std::ofstream(badFormat) << "\x01\x02 neither ELF nor script";
+    fs::permissions(badFormat, fs::perms::owner_all);
     const std::string program = copy("vdxnope" + unique);
     struct Case {
         std::string path;
@@ -282,6 +286,7 @@ TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFail) {
     };
     const Case cases[] = {
         {(dir / "missing").string(), dir.string()},
+        {badFormat, dir.string()},
         {notExecutable, dir.string()},
         {dir.string(), ""},                            // a folder
         {program, (dir / "no-such-folder").string()},  // working folder missing
@@ -332,6 +337,13 @@ TEST_F(LinuxProcessPlatformTest, LowPrivilegeStartDropsRootToTheDesktopUser) {
     ASSERT_TRUE(waitFor([&] { return (pid = lookup.findProcessId(name)) > 0; }));
     detached.push_back(pid);
     EXPECT_EQ(uidOf(pid), "65534");
+
+    // A program only root may run: the drop happens before exec, so exec refuses it.
+    const std::string rootOnly = copy("vdxrootonly" + unique);
+    fs::permissions(rootOnly, fs::perms::owner_all);
+    ::setenv("SUDO_UID", "65534", 1);
+    EXPECT_FALSE(platform->startProcessUnprivileged(rootOnly, dir.string()));
+    ::unsetenv("SUDO_UID");
 
     // As root with no way to tell the desktop user, nothing is started with root's rights.
     if (readFile("/proc/self/loginuid") == "4294967295" && !std::getenv("PKEXEC_UID") &&
