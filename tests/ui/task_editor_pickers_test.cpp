@@ -23,22 +23,33 @@ namespace {
 const QString kPathMessage =
     QStringLiteral("注意：由于权限问题，路径获取失败！启动进程时需要完整路径，请手动补全！");
 
-// What the user does: open the list, move to an item, press Enter. `choose` gives the item once
-// the list is open.
-void pickItem(ProcessComboBox& box, const std::function<int()>& choose) {
+enum class PickBy { Keyboard, Mouse };
+
+// What the user does: open the list, then press Enter on an item or click it. `choose` gives the
+// item once the list is open.
+void pickItem(ProcessComboBox& box, const std::function<int()>& choose,
+              PickBy by = PickBy::Keyboard) {
     box.showPopup();
     QAbstractItemView* view = box.view();
     ASSERT_TRUE(view->isVisible());
     const int index = choose();
     ASSERT_GE(index, 0);
-    view->setCurrentIndex(view->model()->index(index, 0));
-    QTest::keyClick(view, Qt::Key_Return);
+    const QModelIndex item = view->model()->index(index, 0);
+    if (by == PickBy::Keyboard) {
+        view->setCurrentIndex(item);
+        QTest::keyClick(view, Qt::Key_Return);
+    } else {
+        view->scrollTo(item);
+        const QPoint at = view->visualRect(item).center();
+        QTest::mouseMove(view->viewport(), at);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    }
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->isVisible());
 }
 
-void pickItem(ProcessComboBox& box, int index) {
-    pickItem(box, [index] { return index; });
+void pickItem(ProcessComboBox& box, int index, PickBy by = PickBy::Keyboard) {
+    pickItem(box, [index] { return index; }, by);
 }
 
 struct Item {
@@ -237,7 +248,7 @@ TEST_F(RealProcessPickerTest, TwoCopiesAreListedAndPicksResolveOrFail) {
     EXPECT_EQ(box.currentText(), QStringLiteral("typed"));
     EXPECT_GT(box.count(), 2);  // this test program runs too
 
-    pickItem(box, own[0]);
+    pickItem(box, own[0], PickBy::Mouse);
     EXPECT_EQ(box.currentText(), qs(program));
     EXPECT_TRUE(messages.infos.isEmpty());
 
