@@ -60,8 +60,10 @@ void TaskEditor::buildForm() {
 
     makeFormLabel(this, "标签当", QStringLiteral("当"), {8, 18, 40, 16});
     // Shown in row 1 in place of the hidden join box; never copied.
-    m_conditionHeadLabel = makeFormLabel(this, "条件1标签头", QStringLiteral("进程："), {8, 42, 32, 16});
-    m_closingLabel = makeFormLabel(this, "标签最后一行", QStringLiteral("的操作。"), {8, 90, 48, 16});
+    m_conditionHeadLabel =
+        makeFormLabel(this, "条件1标签头", QStringLiteral("进程："), {8, 42, 32, 16});
+    m_closingLabel =
+        makeFormLabel(this, "标签最后一行", QStringLiteral("的操作。"), {8, 90, 48, 16});
     m_okButton = new QPushButton(QStringLiteral("确定"), this);
     m_okButton->setObjectName(QStringLiteral("按钮确定"));
     m_okButton->setGeometry(259, 112, 152, 32);
@@ -73,9 +75,8 @@ void TaskEditor::buildForm() {
 void TaskEditor::routeConditionRow(const ConditionRowControls& row) {
     connect(row.button, &QPushButton::clicked, this,
             [this, button = row.button] { clickConditionButton(*button); });
-    connect(row.process, &ProcessComboBox::listAboutToOpen, this, [this, box = row.process] {
-        fillProcessDropDown(*box, m_rows.conditionProcessBoxes);
-    });
+    connect(row.process, &ProcessComboBox::listAboutToOpen, this,
+            [this, box = row.process] { fillProcessDropDown(*box, m_rows.conditionProcessBoxes); });
 }
 
 void TaskEditor::routeActionRow(const ActionRowControls& row) {
@@ -138,10 +139,7 @@ void TaskEditor::layoutRows() {
         row.presence->move(row.presence->x(), y);
         row.tail->move(row.tail->x(), y + 2);
         row.button->move(row.button->x(), y - 2);
-        for (QWidget* control : {static_cast<QWidget*>(row.join), static_cast<QWidget*>(row.process),
-                                 static_cast<QWidget*>(row.presence),
-                                 static_cast<QWidget*>(row.tail),
-                                 static_cast<QWidget*>(row.button)}) {
+        for (QWidget* control : controlsOf(row)) {
             control->setVisible(true);
             setRowTag(*control, i);
         }
@@ -162,10 +160,7 @@ void TaskEditor::layoutRows() {
         row.kind->move(row.kind->x(), y);
         row.process->move(row.process->x(), y);
         row.button->move(row.button->x(), y - 2);
-        for (QWidget* control : {static_cast<QWidget*>(row.head), static_cast<QWidget*>(row.kind),
-                                 static_cast<QWidget*>(row.process),
-                                 static_cast<QWidget*>(row.tail),
-                                 static_cast<QWidget*>(row.button)}) {
+        for (QWidget* control : controlsOf(row)) {
             control->setVisible(true);
             setRowTag(*control, j);
         }
@@ -215,8 +210,7 @@ void TaskEditor::fillFromTask(const Task& task) {
         m_rows.conditionJoinBoxes[index]->setCurrentIndex(static_cast<int>(condition.join));
         m_rows.conditionProcessBoxes[index]->setEditText(
             QString::fromStdString(condition.processName));
-        m_rows.conditionPresenceBoxes[index]->setCurrentIndex(
-            static_cast<int>(condition.presence));
+        m_rows.conditionPresenceBoxes[index]->setCurrentIndex(static_cast<int>(condition.presence));
     }
     for (std::size_t index = 0; index < task.actions.size(); ++index) {
         const Action& action = task.actions[index];

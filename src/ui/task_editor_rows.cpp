@@ -1,7 +1,6 @@
 #include "ui/task_editor_rows.h"
 
 #include <QComboBox>
-#include <initializer_list>
 #include <QLabel>
 #include <QPushButton>
 #include <QStringList>
@@ -68,14 +67,22 @@ T takeAt(std::vector<T>& list, std::size_t index) {
 
 }  // namespace
 
+std::array<QWidget*, 5> controlsOf(const ConditionRowControls& row) {
+    return {row.join, row.process, row.presence, row.tail, row.button};
+}
+
+std::array<QWidget*, 5> controlsOf(const ActionRowControls& row) {
+    return {row.head, row.kind, row.process, row.tail, row.button};
+}
+
 ConditionRowControls makeConditionRow(QWidget* parent, RowOrigin origin) {
     ConditionRowControls row;
     row.join = makeSelector(parent, origin, "条件1条件组合框",
                             {QStringLiteral("或"), QStringLiteral("且")}, {8, 40, 40, 20});
     row.process = makeProcessBox(parent, origin, "条件1进程组合框", {52, 40, 416, 20});
-    row.presence = makeSelector(parent, origin, "条件1存在不存在组合框",
-                                {QStringLiteral("存在"), QStringLiteral("不存在")},
-                                {472, 40, 80, 20});
+    row.presence =
+        makeSelector(parent, origin, "条件1存在不存在组合框",
+                     {QStringLiteral("存在"), QStringLiteral("不存在")}, {472, 40, 80, 20});
     row.tail = makeLabel(parent, origin, "条件1标签尾", QStringLiteral("时，"), {560, 42, 32, 16});
     row.button =
         makeButton(parent, origin, "条件1按钮", QStringLiteral("添加条件"), {592, 38, 72, 24});
@@ -85,10 +92,10 @@ ConditionRowControls makeConditionRow(QWidget* parent, RowOrigin origin) {
 ActionRowControls makeActionRow(QWidget* parent, RowOrigin origin) {
     ActionRowControls row;
     row.head = makeLabel(parent, origin, "动作1标签头", QStringLiteral("执行："), {8, 66, 32, 16});
-    row.kind = makeSelector(
-        parent, origin, "动作1动作组合框",
-        {QStringLiteral("启动"), QStringLiteral("结束"), QStringLiteral("低权限启动")},
-        {52, 64, 92, 20});
+    row.kind =
+        makeSelector(parent, origin, "动作1动作组合框",
+                     {QStringLiteral("启动"), QStringLiteral("结束"), QStringLiteral("低权限启动")},
+                     {52, 64, 92, 20});
     row.process = makeProcessBox(parent, origin, "动作1进程组合框", {152, 64, 400, 20});
     row.tail = makeLabel(parent, origin, "动作1标签尾", QStringLiteral("进程"), {560, 66, 32, 16});
     row.button =
@@ -155,8 +162,9 @@ namespace {
 
 // The controls leave the screen at once and are deleted once the current event is over: a row is
 // removed by its own button, which is still delivering its click.
-void destroyControls(std::initializer_list<QWidget*> controls) {
-    for (QWidget* control : controls) {
+template <typename Row>
+void destroyControls(const Row& row) {
+    for (QWidget* control : controlsOf(row)) {
         control->hide();
         control->deleteLater();
     }
@@ -165,11 +173,11 @@ void destroyControls(std::initializer_list<QWidget*> controls) {
 }  // namespace
 
 void destroyRow(const ConditionRowControls& row) {
-    destroyControls({row.join, row.process, row.presence, row.tail, row.button});
+    destroyControls(row);
 }
 
 void destroyRow(const ActionRowControls& row) {
-    destroyControls({row.head, row.kind, row.process, row.tail, row.button});
+    destroyControls(row);
 }
 
 }  // namespace vardex

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -31,6 +32,10 @@ struct ActionRowControls {
     QLabel* tail = nullptr;
     QPushButton* button = nullptr;
 };
+
+// The five controls of a row in the lists' order.
+std::array<QWidget*, 5> controlsOf(const ConditionRowControls& row);
+std::array<QWidget*, 5> controlsOf(const ActionRowControls& row);
 
 // Makes a row's controls inside `parent` exactly as the form designs row 1: kinds, places, sizes,
 // items, selected items and texts. Only the form's own row 1 carries the control names, so a

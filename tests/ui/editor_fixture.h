@@ -7,8 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <map>
-#include <ostream>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "core/task.h"

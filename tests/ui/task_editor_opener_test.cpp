@@ -42,8 +42,7 @@ TEST_F(TaskEditorOpenerTest, AddingAfterEditingTaskThreeAppendsANewTask) {
         EXPECT_EQ(shown.editedTaskId(), 3);
         EXPECT_EQ(shown.windowModality(), Qt::ApplicationModal);
         EXPECT_EQ(shown.parentWidget(), nullptr);
-        EXPECT_EQ(shown.rows().conditionProcessBoxes.at(0)->currentText(),
-                  QStringLiteral("three"));
+        EXPECT_EQ(shown.rows().conditionProcessBoxes.at(0)->currentText(), QStringLiteral("three"));
         shown.rows().conditionProcessBoxes.at(0)->setEditText(QStringLiteral("discarded"));
         shown.close();  // the close box: nothing stored
     });

@@ -49,7 +49,8 @@ void pickItem(ProcessComboBox& box, const std::function<int()>& choose,
 }
 
 void pickItem(ProcessComboBox& box, int index, PickBy by = PickBy::Keyboard) {
-    pickItem(box, [index] { return index; }, by);
+    pickItem(
+        box, [index] { return index; }, by);
 }
 
 struct Item {

@@ -28,29 +28,57 @@ constexpr int kEnd = 1;
 constexpr int kLowStart = 2;
 
 const std::vector<StoreCase> kStoreCases = {
-    {"StartWithLinuxPath", {{0, "game"}}, {{kStart, "/usr/bin/notepad"}}, nullptr,
-     {"game"}, {{"/usr/bin/", "notepad"}}},
-    {"StartWithWindowsPath", {{0, "game"}}, {{kStart, "C:\\Windows\\notepad.exe"}}, nullptr,
-     {"game"}, {{"C:\\Windows\\", "notepad.exe"}}},
+    {"StartWithLinuxPath",
+     {{0, "game"}},
+     {{kStart, "/usr/bin/notepad"}},
+     nullptr,
+     {"game"},
+     {{"/usr/bin/", "notepad"}}},
+    {"StartWithWindowsPath",
+     {{0, "game"}},
+     {{kStart, "C:\\Windows\\notepad.exe"}},
+     nullptr,
+     {"game"},
+     {{"C:\\Windows\\", "notepad.exe"}}},
     {"StartNeedsAFullPath", {{0, "game"}}, {{kStart, "notepad.exe"}}, "启动进程需要提供完整路径！"},
-    {"LowPrivilegeStartNeedsAFullPath", {{0, "game"}}, {{kLowStart, "notepad.exe"}},
+    {"LowPrivilegeStartNeedsAFullPath",
+     {{0, "game"}},
+     {{kLowStart, "notepad.exe"}},
      "启动进程需要提供完整路径！"},
-    {"EndGoesByNameAlone", {{0, "game"}}, {{kEnd, "notepad.exe"}}, nullptr, {"game"},
+    {"EndGoesByNameAlone",
+     {{0, "game"}},
+     {{kEnd, "notepad.exe"}},
+     nullptr,
+     {"game"},
      {{"", "notepad.exe"}}},
-    {"FolderWithoutName", {{0, "game"}}, {{kLowStart, "C:\\Tools\\"}}, nullptr, {"game"},
+    {"FolderWithoutName",
+     {{0, "game"}},
+     {{kLowStart, "C:\\Tools\\"}},
+     nullptr,
+     {"game"},
      {{"C:\\Tools\\", ""}}},
-    {"MixedSeparatorsSplitAtTheLast", {{0, "game"}}, {{kStart, "/mnt/c\\Tools/bin\\a.exe"}},
-     nullptr, {"game"}, {{"/mnt/c\\Tools/bin\\", "a.exe"}}},
+    {"MixedSeparatorsSplitAtTheLast",
+     {{0, "game"}},
+     {{kStart, "/mnt/c\\Tools/bin\\a.exe"}},
+     nullptr,
+     {"game"},
+     {{"/mnt/c\\Tools/bin\\", "a.exe"}}},
     {"BlanksTrimmedAtTheEndsOnly",
      {{0, "  a.exe" + kFullWidthSpace}, {1, kFullWidthSpace + " \tb.exe"}},
-     {{kStart, " " + kFullWidthSpace + "/opt/my tools/a b  "}}, nullptr, {"a.exe", "\tb.exe"},
+     {{kStart, " " + kFullWidthSpace + "/opt/my tools/a b  "}},
+     nullptr,
+     {"a.exe", "\tb.exe"},
      {{"/opt/my tools/", "a b"}}},
-    {"LaterEmptyConditionStopsAlthoughRowOneIsValid", {{0, "a.exe"}, {0, " " + kFullWidthSpace}},
-     {{kEnd, "x"}}, "条件进程不能为空！"},
+    {"LaterEmptyConditionStopsAlthoughRowOneIsValid",
+     {{0, "a.exe"}, {0, " " + kFullWidthSpace}},
+     {{kEnd, "x"}},
+     "条件进程不能为空！"},
     {"ConditionsAreCheckedBeforeActions", {{0, "a.exe"}}, {{kEnd, "   "}}, "目标进程不能为空！"},
     {"EmptyConditionWinsOverEmptyAction", {{0, ""}}, {{kEnd, ""}}, "条件进程不能为空！"},
     {"EmptyConditionWinsOverStartWithoutPath", {{0, ""}}, {{kStart, "x"}}, "条件进程不能为空！"},
-    {"FirstFailingActionDecides", {{0, "a"}}, {{kEnd, "x"}, {kStart, "y"}, {kEnd, ""}},
+    {"FirstFailingActionDecides",
+     {{0, "a"}},
+     {{kEnd, "x"}, {kStart, "y"}, {kEnd, ""}},
      "启动进程需要提供完整路径！"},
 };
 
@@ -166,10 +194,10 @@ TEST_F(TaskEditorStoreModeTest, EditingStoresInPlaceEnabledWithStatusesCleared) 
     EXPECT_EQ(table.at(1), task1);
     EXPECT_EQ(table.at(3), task3);
     // The End action showed its name alone, so storing it unchanged drops its folder.
-    const Task expected =
-        makeTask({{ConditionJoin::And, "a.exe", ProcessPresence::NotExists, ""}},
-                 {{"a.exe", "", ActionKind::End, ""}, {"b", "/opt/", ActionKind::LowPrivilegeStart, ""}},
-                 true);
+    const Task expected = makeTask(
+        {{ConditionJoin::And, "a.exe", ProcessPresence::NotExists, ""}},
+        {{"a.exe", "", ActionKind::End, ""}, {"b", "/opt/", ActionKind::LowPrivilegeStart, ""}},
+        true);
     Task stored = table.at(2);
     EXPECT_EQ(stored.id, 2);
     stored.id = 0;

@@ -36,16 +36,25 @@ TEST_F(TaskEditorFormTest, NewTaskShowsTheDesignedFormWithOneRowOfEach) {
 
     const std::vector<FormControl> form = {
         {"标签当", "label", QStringLiteral("当"), {8, 18, 40, 16}, {}},
-        {"条件1条件组合框", "list", QStringLiteral("或"), {8, 40, 40, 20},
+        {"条件1条件组合框",
+         "list",
+         QStringLiteral("或"),
+         {8, 40, 40, 20},
          {QStringLiteral("或"), QStringLiteral("且")}},
         {"条件1标签头", "label", QStringLiteral("进程："), {8, 42, 32, 16}, {}},
         {"条件1进程组合框", "edit", QString(), {52, 40, 416, 20}, {}},
-        {"条件1存在不存在组合框", "list", QStringLiteral("存在"), {472, 40, 80, 20},
+        {"条件1存在不存在组合框",
+         "list",
+         QStringLiteral("存在"),
+         {472, 40, 80, 20},
          {QStringLiteral("存在"), QStringLiteral("不存在")}},
         {"条件1标签尾", "label", QStringLiteral("时，"), {560, 42, 32, 16}, {}},
         {"条件1按钮", "button", QStringLiteral("添加条件"), {592, 38, 72, 24}, {}},
         {"动作1标签头", "label", QStringLiteral("执行："), {8, 66, 32, 16}, {}},
-        {"动作1动作组合框", "list", QStringLiteral("启动"), {52, 64, 92, 20},
+        {"动作1动作组合框",
+         "list",
+         QStringLiteral("启动"),
+         {52, 64, 92, 20},
          {QStringLiteral("启动"), QStringLiteral("结束"), QStringLiteral("低权限启动")}},
         {"动作1进程组合框", "edit", QString(), {152, 64, 400, 20}, {}},
         {"动作1标签尾", "label", QStringLiteral("进程"), {560, 66, 32, 16}, {}},
@@ -78,7 +87,8 @@ TEST_F(TaskEditorFormTest, NewTaskShowsTheDesignedFormWithOneRowOfEach) {
     EXPECT_TRUE(named<QWidget>("条件1进程组合框")->isVisible());
 
     // The ten lists hold the form's own row 1, in the lists' order.
-    EXPECT_EQ(rows().conditionJoinBoxes, std::vector<QComboBox*>{named<QComboBox>("条件1条件组合框")});
+    EXPECT_EQ(rows().conditionJoinBoxes,
+              std::vector<QComboBox*>{named<QComboBox>("条件1条件组合框")});
     EXPECT_EQ(rows().conditionProcessBoxes.at(0), named<ProcessComboBox>("条件1进程组合框"));
     EXPECT_EQ(rows().conditionPresenceBoxes.at(0), named<QComboBox>("条件1存在不存在组合框"));
     EXPECT_EQ(rows().conditionTailLabels.at(0), named<QLabel>("条件1标签尾"));
@@ -256,9 +266,9 @@ TEST_F(TaskEditorFormTest, TenRowsOfEachGiveTheTallestWindow) {
 
 TEST_F(TaskEditorFormTest, EditingShowsEveryConditionAndAction) {
     seed({makeTask({{ConditionJoin::And, "a.exe", ProcessPresence::Exists, "old"},
-                     {ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""}},
-                    {{"c.exe", "/opt/tools", ActionKind::Start, ""},
-                     {"d.exe", "/opt/tools/", ActionKind::End, ""}})});
+                    {ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""}},
+                   {{"c.exe", "/opt/tools", ActionKind::Start, ""},
+                    {"d.exe", "/opt/tools/", ActionKind::End, ""}})});
     open(1);
     ASSERT_EQ(rows().conditionCount(), 2u);
     ASSERT_EQ(rows().actionCount(), 2u);
