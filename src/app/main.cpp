@@ -16,6 +16,7 @@
 #include "ui/message_boxes.h"
 #include "ui/single_instance.h"
 #include "ui/startup.h"
+#include "ui/task_editor_opener.h"
 
 namespace {
 
@@ -86,6 +87,12 @@ int main(int argc, char** argv) {
 
     MainWindow window(MainWindowServices{table, interval, engine.cycle, messages, logon, saveConfig});
     engine.cycle.setHost(&window);
+    // The editor stores with saving and asks the window for the list; drop-downs share the
+    // engine's process snapshot.
+    TaskEditorOpener editorOpener(TaskEditorServices{table, engine.lookup, engine.platform(),
+                                                     messages, [&] { window.refreshTaskList(); }});
+    window.setTaskEditorOpener(
+        [&editorOpener](std::int32_t taskId) { editorOpener.openTaskEditor(taskId); });
     QObject::connect(&instance, &SingleInstance::showRequested, &window,
                      &MainWindow::bringToFront);
     QObject::connect(&window, &MainWindow::closeConfirmed, &app, &QCoreApplication::quit);
