@@ -123,6 +123,11 @@ struct PickCase {
     bool message;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const PickCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 class ProcessPickTest : public ProcessPickerTest, public ::testing::WithParamInterface<PickCase> {};
 
 TEST_P(ProcessPickTest, PickInActionRowTwo) {

@@ -22,6 +22,11 @@ struct StoreCase {
     std::vector<std::pair<std::string, std::string>> storedTargets = {};  // path, name
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const StoreCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
 const std::string kFullWidthSpace = "\xE3\x80\x80";
 constexpr int kStart = 0;
 constexpr int kEnd = 1;

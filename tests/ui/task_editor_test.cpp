@@ -114,6 +114,11 @@ struct RowKind {
     QString limitMessage;
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RowKind& kind, std::ostream* os) {
+    *os << kind.label;
+}
+
 const RowKind kConditionRows{"conditions", true, QStringLiteral("添加条件"),
                              QStringLiteral("移除条件"), QStringLiteral("最多支持10个条件！")};
 const RowKind kActionRows{"actions", false, QStringLiteral("添加动作"), QStringLiteral("移除动作"),
