@@ -85,11 +85,20 @@ std::string configPath() {
 
 ConfigFile::ConfigFile(std::string path) : m_path(std::move(path)) {}
 
+bool isSystemProgramFolder(std::string_view folder) {
+    for (std::string_view root : {"/usr/", "/bin/", "/sbin/"}) {
+        if (folder.substr(0, root.size()) == root || folder == root.substr(0, root.size() - 1)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
     const std::string beside = configPathBeside(executablePath);
-    const bool usable =
-        !beside.empty() &&
-        (fileExists(beside) || isWritableFolder(std::string(folderWithSeparatorOf(beside))));
+    const std::string folder(folderWithSeparatorOf(beside));
+    const bool usable = !beside.empty() && !isSystemProgramFolder(folder) &&
+                        (fileExists(beside) || isWritableFolder(folder));
     return ConfigFile(chooseConfigPath(beside, usable, userConfigFolder()));
 }
 

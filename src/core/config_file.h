@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "core/config_format.h"
 #include "core/task.h"
@@ -20,6 +21,11 @@ std::string configPathBeside(const std::string& executablePath);
 // <userConfigFolder>/vardex/ under the same file name.
 std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
                              const std::string& userConfigFolder);
+
+// Folders where the system's package manager puts programs (/usr/..., /bin, /sbin). A program
+// there is an installed one: its configuration is the user's own, never a file beside it, even
+// when the tool runs as root and could write there.
+bool isSystemProgramFolder(std::string_view folder);
 
 class ConfigFile;
 

@@ -280,6 +280,31 @@ TEST(ConfigPathTest, FallsBackToTheUserFolderWhenTheExecutablesFolderIsClosed) {
     }
 }
 
+TEST(ConfigPathTest, SystemProgramFolders) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/usr/bin/", true},        {"/usr/local/bin/", true}, {"/bin/", true},
+        {"/sbin/", true},           {"/usr", true},            {"/opt/vardex/", false},
+        {"/home/u/vardex/", false}, {"/usrx/bin/", false},     {"", false},
+    };
+    for (const auto& [folder, expected] : cases) {
+        EXPECT_EQ(isSystemProgramFolder(folder), expected) << folder;
+    }
+}
+
+TEST_F(ConfigFileTest, InstalledProgramUsesTheUserFolderEvenWhenItCouldWriteBesideItself) {
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = oldXdg ? oldXdg : "";
+    ::setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    // /usr/local/bin is writable when the tests run as root; it must not matter.
+    const std::string chosen = ConfigFile::forExecutable("/usr/local/bin/vardex").path();
+    if (oldXdg) {
+        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CONFIG_HOME");
+    }
+    EXPECT_EQ(chosen, (dir / "xdg" / "vardex" / "vardex.config").string());
+}
+
 TEST_F(ConfigFileTest, ForExecutableUsesTheUserFolderAndCreatesIt) {
     EXPECT_EQ(ConfigFile::forExecutable((dir / "vardex").string()).path(), path);
 
