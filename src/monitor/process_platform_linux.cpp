@@ -185,6 +185,12 @@ std::string fullNameOf(int procFd, std::string_view pidText, const StatFields& s
     return comm;
 }
 
+// Whether a kernel name belongs to an executable name as the enumeration made it: the same, or its
+// first 15 bytes when the whole name was looked up elsewhere.
+bool showsName(std::string_view comm, std::string_view exeName) {
+    return comm == exeName || (comm.size() == kCommLength && startsWith(exeName, comm));
+}
+
 bool parsePid(const char* text, std::int32_t& pid) {
     const char* end = text + std::strlen(text);
     const auto r = std::from_chars(text, end, pid);
@@ -376,6 +382,21 @@ bool prepareDropTo(uid_t uid, StartPlan& plan) {
     return true;
 }
 
+// A relative program path names a file in the tool's current folder. The child changes into the
+// working folder before it executes the program, so such a path is made absolute first.
+StartPlan planFor(const std::string& path, const std::string& workDir) {
+    StartPlan plan;
+    plan.path = path;
+    plan.workDir = workDir;
+    if (!workDir.empty() && !path.empty() && path.front() != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) {
+            plan.path = joinFolderAndName(cwd, path);
+        }
+    }
+    return plan;
+}
+
 class LinuxProcessPlatform final : public ProcessPlatform {
 public:
     LinuxProcessPlatform() : m_procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
@@ -432,16 +453,12 @@ public:
     }
 
     std::int32_t startProcess(const std::string& path, const std::string& workDir) override {
-        StartPlan plan;
-        plan.path = path;
-        plan.workDir = workDir;
+        StartPlan plan = planFor(path, workDir);
         return launch(plan);
     }
 
     bool startProcessUnprivileged(const std::string& path, const std::string& workDir) override {
-        StartPlan plan;
-        plan.path = path;
-        plan.workDir = workDir;
+        StartPlan plan = planFor(path, workDir);
         if (::geteuid() == 0) {
             // Never fall back to starting with root's rights: when the desktop user cannot be
             // told, the start fails.
@@ -504,6 +521,8 @@ private:
         return cached.fullName;
     }
 
+    // The identifier with the same start time is the same process; that it still shows the kernel
+    // name the lookup saw means it has not executed another program since.
     bool stillSameProcess(const ProcessInfo& target) {
         char path[32];
         std::snprintf(path, sizeof path, "%d/stat", target.processId);
@@ -511,7 +530,7 @@ private:
         const std::size_t n = readSmallFile(m_procFd.get(), path, buf, sizeof buf);
         const auto stat = parseStat(std::string_view(buf, n));
         return stat && stat->startTime == target.startTime && stat->state != 'Z' &&
-               stat->state != 'X';
+               stat->state != 'X' && showsName(stat->comm, target.exeName);
     }
 
     FileDescriptor m_procFd;

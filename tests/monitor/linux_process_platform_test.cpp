@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "monitor/process_actions.h"
@@ -160,12 +161,17 @@ TEST_F(LinuxProcessPlatformTest, NamesComeOutWhole) {
     // 1 + 6 * 3 bytes: the kernel's 15 bytes end inside the fifth character.
     const std::string cjkLong = "a测试进程名字" + unique;
     const std::string wine = "SuperLongGameTitle" + unique + ".exe";
+    const std::string wineShort = "gm" + unique + ".exe";
+    const std::string renamed = "vardex_argv0_is_not_the_name_" + unique;
     const Case cases[] = {
         {longName, "", "", longName},
         {cjkShort, "", "", cjkShort},
         {cjkLong, "", "", cjkLong},
         // Under Wine argv[0] is the Windows path of the game and the kernel name its first bytes.
         {"wine-preloader-" + unique, "C:\\Games\\" + wine, wine.substr(0, 15), wine},
+        {"wine64-preloader-" + unique, "Z:\\games\\" + wineShort, wineShort, wineShort},
+        // A program that rewrote its argv[0]: the executable's own name is used.
+        {renamed, "worker: idle", "", renamed},
     };
     for (const Case& c : cases) {
         const pid_t pid = spawn(copy(c.fileName), c.argv0, c.comm);
@@ -207,6 +213,12 @@ TEST_F(LinuxProcessPlatformTest, EndRefusesAProcessThatIsNoLongerTheOneLookedUp)
     ProcessInfo successor = *target;
     successor.startTime += 1;
     EXPECT_FALSE(platform->terminateProcess(successor));
+    EXPECT_TRUE(processAlive(pid));
+
+    // Same process, but it has executed another program since the lookup.
+    ProcessInfo otherProgram = *target;
+    otherProgram.exeName = "vdxother" + unique;
+    EXPECT_FALSE(platform->terminateProcess(otherProgram));
     EXPECT_TRUE(processAlive(pid));
 
     // The target vanished between lookup and end.
@@ -267,9 +279,30 @@ TEST_F(LinuxProcessPlatformTest, StartRunsDetachedInTheProgramsFolder) {
     detached.push_back(pid);
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), dir);
     EXPECT_EQ(platform->imagePath(pid), path);
+    // After ")": state, ppid, process group, session.
     const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const int ppid = std::atoi(stat.c_str() + stat.rfind(')') + 4);
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0, group = 0, session = 0;
+    fields >> state >> ppid >> group >> session;
     EXPECT_NE(ppid, ::getpid()) << "the program must not be our child";
+    // Neither a signal to our process group nor the end of our session reaches it.
+    EXPECT_NE(group, ::getpgrp());
+    EXPECT_NE(session, ::getsid(0));
+}
+
+TEST_F(LinuxProcessPlatformTest, RelativeProgramPathIsTakenFromTheToolsFolder) {
+    const std::string name = "vdxrel" + unique;
+    fs::create_directory(dir / "sub");
+    fs::copy_file(VARDEX_TEST_SLEEPER, dir / "sub" / name);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const std::int32_t pid = platform->startProcess("sub/" + name, "sub/");
+    fs::current_path(before);
+    ASSERT_GT(pid, 0);
+    detached.push_back(pid);
+    EXPECT_EQ(platform->imagePath(pid), (dir / "sub" / name).string());
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), dir / "sub");
 }
 
 TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFail) {
