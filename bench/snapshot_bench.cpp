@@ -20,8 +20,14 @@ namespace {
 
 using namespace vardex;
 
+// Each stat file is opened relative to the /proc folder, as the snapshot does: a path from the
+// root would add a lookup of "/proc" per process and flatter the ratio.
 std::size_t baselineScan() {
     DIR* dir = ::opendir("/proc");
+    if (dir == nullptr) {
+        return 0;
+    }
+    const int procFd = ::dirfd(dir);
     std::size_t bytes = 0;
     char path[300];
     char buf[1024];
@@ -29,8 +35,8 @@ std::size_t baselineScan() {
         if (e->d_name[0] < '0' || e->d_name[0] > '9') {
             continue;
         }
-        std::snprintf(path, sizeof path, "/proc/%s/stat", e->d_name);
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        std::snprintf(path, sizeof path, "%s/stat", e->d_name);
+        const int fd = ::openat(procFd, path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
             continue;
         }
