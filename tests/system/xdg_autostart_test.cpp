@@ -110,6 +110,7 @@ TEST(DesktopExecTest, QuotesAndEscapesByTheEntryRules) {
         {"/opt/a\\b/vardex", R"("/opt/a\\\\b/vardex")"},
         {"/opt/it's/vardex", "\"/opt/it's/vardex\""},
         {"/opt/100%/vardex", "/opt/100%%/vardex"},
+        {"/opt/100% $x/vardex", R"("/opt/100%% \\$x/vardex")"},
         {"/opt/a\nb/vardex", R"("/opt/a\nb/vardex")"},
         {"", "\"\""},
     };
@@ -342,6 +343,21 @@ TEST_F(AutostartFolderFixture, DesktopToolsStartTheEntryWithItsArguments) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(args, program.string() + "\n-autorun\n");
+}
+
+TEST_F(AutostartFolderFixture, EntryForAPathWithPercentSignsPassesTheValidator) {
+    if (!toolAvailable("desktop-file-validate")) {
+        GTEST_SKIP() << "desktop-file-validate is not installed (scripts/setup.sh)";
+    }
+    // A lone "%" would be read as a field code; the validator rejects unknown ones.
+    for (const char* path : {"/opt/100%/vardex", "/opt/50% off \"x\"/%u"}) {
+        XdgAutostartBackend backend = backendFor(path);
+        ASSERT_TRUE(backend.registerAtLogon()) << path;
+        EXPECT_EQ(runConsoleCommand("desktop-file-validate " + shellQuoted(entryPath().string()) +
+                                    " 2>&1; echo rc=$?"),
+                  "rc=0\n")
+            << path;
+    }
 }
 
 }  // namespace
