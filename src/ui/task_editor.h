@@ -31,6 +31,8 @@ struct TaskEditorServices {
 };
 
 // A program text split at its last path separator: the folder with the separator, and the rest.
+// Both "/" and "\\" separate: a Linux path has only slashes, and tasks written with Windows paths
+// keep working.
 struct TargetText {
     std::string targetPath;
     std::string targetName;

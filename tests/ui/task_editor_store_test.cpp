@@ -211,6 +211,34 @@ TEST_F(TaskEditorStoreModeTest, EditingStoresInPlaceEnabledWithStatusesCleared) 
     EXPECT_EQ(refreshes, 1);
 }
 
+// The opener passes the position of a task that has since gone: the editor opens empty, and
+// storing changes nothing but still closes it.
+TEST_F(TaskEditorStoreModeTest, TaskGoneFromTheTableOpensEmptyAndStoresNothing) {
+    seed({makeTask({{ConditionJoin::Or, "one", ProcessPresence::Exists, ""}},
+                   {{"one", "", ActionKind::End, ""}})});
+    const std::vector<Task> before = table.tasks();
+    int expectedRefreshes = 0;
+    for (const std::int32_t gone : {2, 7}) {
+        SCOPED_TRACE(gone);
+        open(gone);
+        EXPECT_EQ(editor->editedTaskId(), gone);
+        ASSERT_EQ(rows().conditionCount(), 1u);
+        ASSERT_EQ(rows().actionCount(), 1u);
+        EXPECT_EQ(rows().conditionProcessBoxes[0]->currentText(), QString());
+        EXPECT_EQ(rows().actionProcessBoxes[0]->currentText(), QString());
+        rows().conditionProcessBoxes[0]->setEditText(QStringLiteral("new.exe"));
+        rows().actionKindBoxes[0]->setCurrentIndex(kEnd);
+        rows().actionProcessBoxes[0]->setEditText(QStringLiteral("old.exe"));
+        QTest::mouseClick(named<QPushButton>("按钮确定"), Qt::LeftButton);
+
+        EXPECT_EQ(table.tasks(), before);
+        EXPECT_EQ(saves, 0);
+        EXPECT_EQ(refreshes, ++expectedRefreshes);
+        EXPECT_TRUE(messages.infos.isEmpty());
+        EXPECT_FALSE(editor->isVisible());
+    }
+}
+
 TEST_F(TaskEditorStoreModeTest, NewTaskBecomesTheNextOneAndStartsWithOr) {
     for (int i = 0; i < 3; ++i) {
         seed({makeTask({{ConditionJoin::And, "t", ProcessPresence::Exists, ""}}, {})});

@@ -326,9 +326,14 @@ TEST_F(TaskEditorFormTest, ActionDisplayTextJoinsFolderAndNameOnlyForStarts) {
 
 TEST_F(TaskEditorFormTest, EditingIgnoresTheRowLimitAndKeepsEmptyListsAsDesigned) {
     std::vector<Condition> conditions(12, {ConditionJoin::Or, "p", ProcessPresence::Exists, ""});
-    seed({makeTask(conditions, {}), makeTask({}, {})});
+    std::vector<Action> actions(11, {"q", "", ActionKind::End, ""});
+    conditions.back().processName = "last";
+    actions.back().targetName = "last";
+    seed({makeTask(conditions, {}), makeTask({}, actions), makeTask({}, {})});
     open(1);
     EXPECT_EQ(rows().conditionCount(), 12u);
+    EXPECT_EQ(rows().conditionProcessBoxes[11]->currentText(), QStringLiteral("last"));
+    EXPECT_EQ(rows().conditionJoinBoxes[11]->y(), 40 + 11 * 24);
     EXPECT_EQ(rows().actionCount(), 1u);
     EXPECT_EQ(rows().actionProcessBoxes[0]->currentText(), QString());
     EXPECT_EQ(named<QWidget>("按钮确定")->y(), 108 + 11 * 24);
@@ -336,7 +341,19 @@ TEST_F(TaskEditorFormTest, EditingIgnoresTheRowLimitAndKeepsEmptyListsAsDesigned
     open(2);
     EXPECT_EQ(rows().conditionCount(), 1u);
     EXPECT_EQ(rows().conditionProcessBoxes[0]->currentText(), QString());
+    EXPECT_EQ(rows().actionCount(), 11u);
+    EXPECT_EQ(rows().actionProcessBoxes[10]->currentText(), QStringLiteral("last"));
+    EXPECT_EQ(rows().actionButtons[10]->text(), QStringLiteral("移除动作"));
+    EXPECT_EQ(named<QWidget>("按钮确定")->y(), 108 + 10 * 24);
+    EXPECT_EQ(editor->height(), 108 + 10 * 24 + 72);
+
+    open(3);
+    EXPECT_EQ(rows().conditionCount(), 1u);
+    EXPECT_EQ(rows().actionCount(), 1u);
+    EXPECT_EQ(rows().conditionProcessBoxes[0]->currentText(), QString());
     EXPECT_EQ(rows().conditionPresenceBoxes[0]->currentText(), QStringLiteral("存在"));
+    EXPECT_EQ(rows().actionProcessBoxes[0]->currentText(), QString());
+    EXPECT_EQ(rows().actionKindBoxes[0]->currentText(), QStringLiteral("启动"));
 }
 
 TEST_F(TaskEditorFormTest, EveryCloseTearsTheRowsDown) {
