@@ -49,7 +49,7 @@ deb=$(ls "$work"/pkg/vardex_*.deb)
 control=$(dpkg-deb -f "$deb")
 grep -q '^Package: vardex$' <<<"$control" || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libqt6widgets6 libqt6network6 libc6 libstdc++6; do
+for lib in libqt6widgets6 libqt6dbus6 libc6 libstdc++6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 for dev in -dev cmake; do

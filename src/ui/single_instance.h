@@ -1,16 +1,20 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QLockFile>
 #include <QObject>
 #include <QString>
+#include <map>
 #include <memory>
+
+class QSocketNotifier;
 
 namespace vardex {
 
 // One running program per configuration file: two programs on the same file would run every
 // rule twice and overwrite each other's saves. The first start holds a lock file and listens on
 // a local socket, both named after the file's path; a later start asks it to show its window.
+// Plain Unix-domain sockets serve for this one line of talk, so the program needs no network
+// library.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -32,11 +36,21 @@ signals:
     void showRequested();
 
 private:
-    void onNewConnection();
+    struct Connection {
+        std::unique_ptr<QSocketNotifier> notifier;
+        QByteArray received;
+    };
+
+    void acceptConnections();
+    void readRequest(int fd);
+    void closeConnection(int fd);
+    void stopListening();
 
     QString m_socketPath;
     QLockFile m_lock;
-    std::unique_ptr<QLocalServer> m_server;
+    int m_listenFd = -1;
+    std::unique_ptr<QSocketNotifier> m_listenNotifier;
+    std::map<int, Connection> m_connections;
 };
 
 // The name both files share: the user, and a hash of the configuration file's absolute path.

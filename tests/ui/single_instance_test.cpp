@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cstring>
 #include <future>
 
 #include "ui/single_instance.h"
@@ -63,6 +68,35 @@ TEST_F(SingleInstanceTest, SocketLeftBehindByACrashDoesNotBlockTheNextStart) {
 
     SingleInstance first(config(), runtime.path());
     ASSERT_TRUE(first.claim());
+    SingleInstance second(config(), runtime.path());
+    EXPECT_TRUE(askFromAnotherThread(second, first));
+}
+
+// Whatever else connects to the socket (a stray client, a peer that hangs up at once or sends
+// something else) neither shows the window nor keeps a later start from being heard.
+TEST_F(SingleInstanceTest, OnlyTheShowRequestShowsTheWindow) {
+    SingleInstance first(config(), runtime.path());
+    ASSERT_TRUE(first.claim());
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(first.socketPath()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << "only the user may connect";
+
+    QSignalSpy shown(&first, &SingleInstance::showRequested);
+    for (const QByteArray& sent : {QByteArray(), QByteArray("hello\n"), QByteArray(200, 'x')}) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(first.socketPath());
+        std::memcpy(address.sun_path, path.constData(), static_cast<std::size_t>(path.size()));
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        if (!sent.isEmpty()) {
+            ASSERT_EQ(::write(fd, sent.constData(), static_cast<std::size_t>(sent.size())),
+                      sent.size());
+        }
+        ::close(fd);
+    }
+    EXPECT_FALSE(shown.wait(300));
+
     SingleInstance second(config(), runtime.path());
     EXPECT_TRUE(askFromAnotherThread(second, first));
 }
