@@ -1,5 +1,5 @@
 // The program vardex: the main window over the task table, the monitoring engine and the
-// configuration file beside the executable.
+// configuration file (beside the executable, or in the user's configuration folder).
 
 #include <QApplication>
 #include <QDir>

@@ -21,8 +21,10 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
 std::string usageText(const std::string& programName) {
     return "Usage: " + programName +
            " [ARGUMENT]...\n"
-           "Watches the running processes and ends or starts programs by the rules kept in the\n"
-           "configuration file beside the executable.\n"
+           "Watches the running processes and ends or starts programs by the rules kept in its\n"
+           "configuration file: $XDG_CONFIG_HOME/vardex/vardex.config (~/.config/vardex/ by\n"
+           "default) for an installed program, vardex.config beside the executable for a copy\n"
+           "that runs from a folder it can write.\n"
            "\n"
            "Without arguments the main window opens. With any argument (the logon entry passes\n"
            "-autorun) the program starts hidden, with only its notification-area icon.\n"
