@@ -29,7 +29,10 @@ bool ProcessActions::runActions(Task& task, TaskTable& table) {
                                          : m_platform.startProcessUnprivileged(
                                                path, std::string(folderWithSeparatorOf(path)));
                 action.statusText = started ? status::kStartSucceeded : status::kStartFailed;
-                m_lookup.invalidateSharedLookups();
+                // A start that did not happen changed no process; later lookups may share on.
+                if (started) {
+                    m_lookup.invalidateSharedLookups();
+                }
                 break;
             }
             case ActionKind::End:
@@ -40,6 +43,7 @@ bool ProcessActions::runActions(Task& task, TaskTable& table) {
                 }
                 action.statusText = endProcessByName(action.targetName) ? status::kEndSucceeded
                                                                         : status::kEndFailed;
+                // Even a failed end may have met a process on its way out.
                 m_lookup.invalidateSharedLookups();
                 break;
             default:

@@ -99,23 +99,27 @@ bool sameSet(const ProcessSnapshot& a, const ProcessSnapshot& b) {
 
 bool ProcessLookup::takeSnapshot() {
     std::vector<ProcessInfo> processes = m_platform.enumerateProcesses();
+    m_snapshotEnumeration.reset();
     ProcessSnapshot fresh;
     fresh.reserve(processes.size());
-    for (ProcessInfo& p : processes) {
+    for (const ProcessInfo& p : processes) {
         if (p.kernelThread || p.zombie) {
             continue;
         }
-        fresh.push_back({std::move(p.exeName), p.processId});
+        fresh.push_back({p.exeName, p.processId});
     }
     removeRepeatedEntries(fresh);
     if (sameSet(fresh, m_lastSnapshot)) {
         return false;
     }
     m_lastSnapshot = std::move(fresh);
+    // A change starts a cycle, whose first lookups can use this very enumeration.
+    m_snapshotEnumeration = std::move(processes);
     return true;
 }
 
 const std::vector<ProcessInfo>& ProcessLookup::lookupList() {
+    m_snapshotEnumeration.reset();
     if (m_sharing) {
         if (!m_shared) {
             m_shared = m_platform.enumerateProcesses();
@@ -152,7 +156,8 @@ std::optional<ProcessInfo> ProcessLookup::findProcess(const std::string& name) {
 
 void ProcessLookup::beginSharedLookups() {
     m_sharing = true;
-    m_shared.reset();
+    m_shared = std::move(m_snapshotEnumeration);
+    m_snapshotEnumeration.reset();
 }
 
 void ProcessLookup::endSharedLookups() {

@@ -40,7 +40,8 @@ public:
 
     // Between begin and end, lookups share one enumeration until `invalidateSharedLookups` is
     // called (after anything that may have changed the processes). Outside, every lookup
-    // enumerates afresh.
+    // enumerates afresh. Called right after a takeSnapshot that found a change, begin takes that
+    // snapshot's enumeration as the first shared one: nothing can have acted in between.
     void beginSharedLookups();
     void invalidateSharedLookups() { m_shared.reset(); }
     void endSharedLookups();
@@ -50,6 +51,8 @@ private:
 
     ProcessPlatform& m_platform;
     ProcessSnapshot m_lastSnapshot;
+    // The enumeration behind the last snapshot that found a change, until a cycle takes it.
+    std::optional<std::vector<ProcessInfo>> m_snapshotEnumeration;
     bool m_sharing = false;
     std::optional<std::vector<ProcessInfo>> m_shared;
     std::vector<ProcessInfo> m_scratch;

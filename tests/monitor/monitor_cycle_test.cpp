@@ -87,8 +87,9 @@ struct ConditionCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ConditionCase& c, std::ostream* os) { *os << c.label; }
-
+void PrintTo(const ConditionCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ConditionLogicTest : public MonitorCycleTest,
                            public ::testing::WithParamInterface<ConditionCase> {};
@@ -173,7 +174,8 @@ TEST_F(MonitorCycleTest, UnchangedProcessesMeanNoWork) {
     cycle.timerTick();
     EXPECT_EQ(host.refreshes, 1) << "no change: no refresh";
     EXPECT_EQ(table.at(id), after);
-    EXPECT_EQ(platform.enumerations, 3) << "first tick: snapshot + one shared lookup list";
+    EXPECT_EQ(platform.enumerations, 2)
+        << "one enumeration a tick: the lookups share the snapshot's";
 
     // Run now walks all the same.
     platform.terminated.clear();
@@ -234,15 +236,33 @@ TEST_F(MonitorCycleTest, RunNowDuringACycleDoesNothing) {
 }
 
 TEST_F(MonitorCycleTest, LookupsShareAnEnumerationUntilAnActionActs) {
-    // Two tasks with five conditions each, nothing holds: one enumeration for the snapshot and
-    // one shared by all ten lookups.
+    // Two tasks with five conditions each, nothing holds: the snapshot's enumeration serves all
+    // ten lookups.
     for (int t = 0; t < 2; ++t) {
         addTask({cond(Or, "a", Exists), cond(Or, "b", Exists), cond(Or, "c", Exists),
                  cond(Or, "d", Exists), cond(Or, "e", Exists)},
                 {{"s", "/opt", ActionKind::Start, ""}});
     }
     cycle.runNow();
-    EXPECT_EQ(platform.enumerations, 2);
+    EXPECT_EQ(platform.enumerations, 1);
+
+    // A start that fails changes no process: the lookups after it go on sharing. An end, even
+    // a failed one, makes the next lookup enumerate afresh.
+    table.clear();
+    platform.enumerations = 0;
+    platform.failStarts = true;
+    platform.failEnds = true;
+    running({"trigger", "victim"});
+    addTask({cond(Or, "trigger", Exists)}, {{"s", "/opt", ActionKind::Start, ""}});
+    addTask({cond(Or, "trigger", Exists)}, {{"victim", "", ActionKind::End, ""}});
+    addTask({cond(Or, "trigger", Exists)}, {});
+    cycle.runNow();
+    EXPECT_EQ(table.at(1).actions[0].statusText, status::kStartFailed);
+    EXPECT_EQ(table.at(2).actions[0].statusText, status::kEndFailed);
+    EXPECT_EQ(platform.enumerations, 2) << "the snapshot's, then a fresh one after the end";
+    platform.failStarts = false;
+    platform.failEnds = false;
+    platform.started.clear();
 
     // A start in task 1 must be visible to task 2's lookups.
     table.clear();

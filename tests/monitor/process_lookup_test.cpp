@@ -130,5 +130,35 @@ TEST_F(ProcessLookupTest, SharedLookupsEnumerateOnceUntilInvalidated) {
     EXPECT_EQ(platform.enumerations, 5);
 }
 
+// A batch that begins right after a snapshot that found a change takes that snapshot's
+// enumeration; after a snapshot without change, or once anything else enumerated, it may not.
+TEST_F(ProcessLookupTest, SharedLookupsStartFromTheSnapshotThatFoundAChange) {
+    platform.add("a", 10, /*zombie=*/false, /*kernel=*/true);
+    platform.add("z", 11, /*zombie=*/true);
+    platform.add("x", 12);
+    std::string name = "a";
+    ASSERT_TRUE(lookup.takeSnapshot());
+    lookup.beginSharedLookups();
+    EXPECT_TRUE(lookup.isProcessRunning(name)) << "the lookups still see every process";
+    name = "z";
+    EXPECT_FALSE(lookup.isProcessRunning(name)) << "and still pass over zombies";
+    lookup.endSharedLookups();
+    EXPECT_EQ(platform.enumerations, 1);
+
+    ASSERT_FALSE(lookup.takeSnapshot());
+    lookup.beginSharedLookups();
+    lookup.findProcessId("a");
+    lookup.endSharedLookups();
+    EXPECT_EQ(platform.enumerations, 3) << "no change: the batch enumerates for itself";
+
+    platform.add("b", 13);
+    ASSERT_TRUE(lookup.takeSnapshot());
+    lookup.findProcessId("b");  // outside a batch: fresh, and the snapshot's list is stale now
+    lookup.beginSharedLookups();
+    lookup.findProcessId("b");
+    lookup.endSharedLookups();
+    EXPECT_EQ(platform.enumerations, 6);
+}
+
 }  // namespace
 }  // namespace vardex
