@@ -52,7 +52,9 @@ void syncFolder(const std::string& folder) {
 
 // The prefix of the temporary files for `name`, hidden so that they do not clutter the folder.
 std::string temporaryPrefix(std::string_view name) {
-    return "." + std::string(name) + ".tmp.";
+    std::string prefix(".");
+    prefix.append(name).append(".tmp.");
+    return prefix;
 }
 
 }  // namespace

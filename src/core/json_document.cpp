@@ -197,6 +197,16 @@ bool merge(JsonValue& target, const JsonValue& source) {
     return true;
 }
 
+// The value as a single-quoted script string, taken as it stands (no escaping).
+std::string singleQuoted(std::string_view value) {
+    std::string quoted;
+    quoted.reserve(value.size() + 2);
+    quoted.push_back('\'');
+    quoted.append(value);
+    quoted.push_back('\'');
+    return quoted;
+}
+
 std::string elementPath(std::string_view fullPath, std::int32_t index) {
     std::string path(fullPath);
     path.append("[").append(std::to_string(index)).append("]");
@@ -370,7 +380,7 @@ bool JsonDocument::push(std::string_view value, std::string_view path, bool asJs
     // The value is read before anything changes: a value that is no literal changes nothing.
     std::optional<JsonValue> element;
     if (!asJson) {
-        element = readJsonLiteral("'" + std::string(value) + "'");
+        element = readJsonLiteral(singleQuoted(value));
         if (!element) {
             return false;
         }
@@ -412,7 +422,7 @@ bool JsonDocument::setElement(std::int32_t index, std::string_view path, std::st
         }
         element = readJsonLiteral(value);
     } else {
-        element = readJsonLiteral("'" + std::string(value) + "'");
+        element = readJsonLiteral(singleQuoted(value));
     }
     return element && assign(root(), full, m_varName, std::move(*element));
 }
