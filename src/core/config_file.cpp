@@ -49,6 +49,19 @@ bool readFileBytes(const std::string& path, std::string& bytes) {
     return !in.bad();
 }
 
+// Whether a file that could not be read holds anything that a save would lose: text that is not
+// blank, or anything but zero bytes and blanks behind the zero byte where the text ends (a file
+// in a two-byte encoding, say).
+bool holdsContent(std::string_view bytes, std::string_view text) {
+    if (!isBlankLiteral(text)) {
+        return true;
+    }
+    const std::size_t end = bytes.find('\0');
+    constexpr std::string_view kNothing("\0 \t\n\v\f\r", 7);
+    return end != std::string_view::npos &&
+           bytes.find_first_not_of(kNothing, end) != std::string_view::npos;
+}
+
 }  // namespace
 
 std::string configPathBeside(const std::string& executablePath) {
@@ -117,7 +130,7 @@ void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
     const std::string text = readable ? decodeConfigBytes(bytes) : std::string();
     const bool parsed = readConfigText(text, table, interval, onInterval);
     // Whatever the file held that could not be read is the user's: the next save keeps it first.
-    m_backupPending = !parsed && (!readable || !isBlankLiteral(text));
+    m_backupPending = !parsed && (!readable || holdsContent(bytes, text));
 }
 
 bool ConfigFile::keepUnreadableFile() {

@@ -89,18 +89,43 @@ TEST_F(ConfigFileTest, FirstRunWritesTheSampleAndLoadsIt) {
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
 }
 
-TEST_F(ConfigFileTest, AnExistingEmptyFileIsNeitherReplacedNorKept) {
-    writeFile(path, "");
-    ConfigFile file(path);
-    TaskTable table = tableWith(2);
-    std::int32_t interval = 0;
-    file.loadConfig(table, interval);
-    EXPECT_TRUE(table.empty());
-    EXPECT_EQ(interval, 5000);
-    EXPECT_EQ(readFile(path), "");
-    ASSERT_TRUE(file.saveConfig(tableWith(1), 700));
-    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
-    EXPECT_EQ(readFile(path), writeConfigText(tableWith(1), 700));
+TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
+    // A file that exists is never replaced by the sample; the first save keeps a copy of it only
+    // when it held something that the load could not read.
+    struct Case {
+        const char* what;
+        std::string content;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"empty", "", false},
+        {"blanks", " \r\n\t\n", false},
+        {"zero bytes", std::string("\0\0\0", 3), false},
+        {"an object", "{\"config\":[]}", false},
+        {"not an object", "[1,2]", true},
+        {"text behind a zero byte", std::string("\0\0", 2) + "{\"period\":\"300\"}", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(path + ".bak");
+        writeFile(path, c.content);
+        ConfigFile file(path);
+        TaskTable table = tableWith(2);
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        EXPECT_TRUE(table.empty());
+        EXPECT_EQ(interval, 5000);
+        EXPECT_EQ(readFile(path), c.content);
+        ASSERT_TRUE(file.saveConfig(tableWith(1), 700));
+        EXPECT_EQ(readFile(path), writeConfigText(tableWith(1), 700));
+        if (c.kept) {
+            EXPECT_EQ(filesInDir(),
+                      (std::vector<std::string>{"vardex.config", "vardex.config.bak"}));
+            EXPECT_EQ(readFile(path + ".bak"), c.content);
+        } else {
+            EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
+        }
+    }
 }
 
 TEST_F(ConfigFileTest, AFileThatCannotBeCreatedLeavesEverythingAsItWas) {
@@ -282,9 +307,15 @@ TEST(ConfigPathTest, FallsBackToTheUserFolderWhenTheExecutablesFolderIsClosed) {
 
 TEST(ConfigPathTest, SystemProgramFolders) {
     const std::pair<const char*, bool> cases[] = {
-        {"/usr/bin/", true},        {"/usr/local/bin/", true}, {"/bin/", true},
-        {"/sbin/", true},           {"/usr", true},            {"/opt/vardex/", false},
-        {"/home/u/vardex/", false}, {"/usrx/bin/", false},     {"", false},
+        {"/usr/bin/", true},
+        {"/usr/local/bin/", true},
+        {"/bin/", true},
+        {"/sbin/", true},
+        {"/usr", true},
+        {"/opt/vardex/", false},
+        {"/home/u/vardex/", false},
+        {"/usrx/bin/", false},
+        {"", false},
     };
     for (const auto& [folder, expected] : cases) {
         EXPECT_EQ(isSystemProgramFolder(folder), expected) << folder;
