@@ -230,6 +230,8 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
             }
         }
         table.append(std::move(task));
+        // Released while it is still in the cache rather than with the whole tree at the end.
+        element = JsonValue();
     }
     return root.isObject();
 }

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <unordered_map>
@@ -247,10 +248,6 @@ private:
             }
             ++m_pos;
             skipBlanks();
-            JsonValue value;
-            if (!readValue(value, depth)) {
-                return false;
-            }
             std::size_t found = members.size();
             if (members.size() < kIndexFrom) {
                 for (std::size_t i = 0; i < members.size(); ++i) {
@@ -268,10 +265,12 @@ private:
                 auto [it, inserted] = index.emplace(key, members.size());
                 found = inserted ? members.size() : it->second;
             }
-            if (found < members.size()) {
-                members[found].value = std::move(value);
-            } else {
-                members.push_back(JsonMember{std::move(key), std::move(value)});
+            if (found == members.size()) {
+                members.push_back(JsonMember{std::move(key), JsonValue()});
+            }
+            // Read in place; nothing is added to `members` meanwhile, so the reference holds.
+            if (!readValue(members[found].value, depth)) {
+                return false;
             }
             skipBlanks();
             if (atEnd()) {
@@ -394,6 +393,20 @@ private:
         return true;
     }
 
+    // Whether any of the eight bytes at `bytes` ends a plain run of a string (see readString).
+    static bool holdsStop(const char* bytes) {
+        std::uint64_t block = 0;
+        std::memcpy(&block, bytes, sizeof block);
+        constexpr std::uint64_t kOnes = 0x0101010101010101ull;
+        constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+        // A byte of block ^ (kOnes * c) is zero where block holds c; this finds any zero byte.
+        const auto holds = [block](unsigned char c) {
+            const std::uint64_t x = block ^ (kOnes * c);
+            return (x - kOnes) & ~x & kHighs;
+        };
+        return (holds('"') | holds('\'') | holds('\\') | holds('\n') | holds('\r')) != 0;
+    }
+
     bool readString(std::string& out) {
         const char quote = m_text[m_pos++];
         // Bytes that end a plain run: either quotation mark, the backslash and the line breaks;
@@ -408,6 +421,11 @@ private:
         for (;;) {
             const std::size_t begin = m_pos;
             for (;;) {
+                // Eight bytes at a time while none of them is a stop, then byte by byte.
+                while (m_pos + sizeof(std::uint64_t) <= m_text.size() &&
+                       !holdsStop(m_text.data() + m_pos)) {
+                    m_pos += sizeof(std::uint64_t);
+                }
                 while (m_pos < m_text.size() &&
                        !kStops[static_cast<unsigned char>(m_text[m_pos])]) {
                     ++m_pos;

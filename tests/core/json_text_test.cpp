@@ -146,6 +146,34 @@ INSTANTIATE_TEST_SUITE_P(
         LiteralCase{"NaN", "<invalid>"}, LiteralCase{"alert(1)", "<invalid>"},
         LiteralCase{"1; x = 2", "<invalid>"}));
 
+TEST(LiteralReadTest, SeesQuotesEscapesAndLineBreaksAnywhereInALongRun) {
+    // Long runs of plain characters are scanned several bytes at a time: what ends or interrupts
+    // a run must be found at every offset.
+    struct Case {
+        char quote;            // of the string literal
+        const char* inserted;  // into a run of x
+        const char* read;      // what stands in its place in the string; nullptr: no literal
+    };
+    const Case cases[] = {
+        {'"', "\\t", "\t"},   {'"', "\\\\", "\\"},  {'"', "'", "'"},      {'\'', "\"", "\""},
+        {'"', "\"", nullptr}, {'\'', "'", nullptr}, {'"', "\n", nullptr}, {'"', "\r", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (std::size_t at = 0; at <= 24; ++at) {
+            SCOPED_TRACE(std::string(c.inserted) + " at " + std::to_string(at));
+            std::string run(24, 'x');
+            const std::string literal = c.quote + std::string(run).insert(at, c.inserted) + c.quote;
+            const auto value = readJsonLiteral(literal);
+            if (c.read == nullptr) {
+                EXPECT_FALSE(value.has_value());
+            } else {
+                ASSERT_TRUE(value.has_value());
+                EXPECT_EQ(value->asString(), run.insert(at, c.read));
+            }
+        }
+    }
+}
+
 TEST(LiteralReadTest, LineBreaksInsideStringsOnlyWhenAllowed) {
     JsonReadLimits limits;
     limits.lineBreaksInStrings = true;
