@@ -10,6 +10,11 @@ function(vardex_target_defaults target)
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
         if(VARDEX_WERROR)
             target_compile_options(${target} PRIVATE -Werror)
+            # GCC 12 at -O3 warns of overlapping copies inside std::string concatenation, where
+            # none can happen (its bug 105329); a warning still, never an error.
+            if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+                target_compile_options(${target} PRIVATE -Wno-error=restrict)
+            endif()
         endif()
         if(VARDEX_SANITIZE)
             target_compile_options(${target} PUBLIC -fsanitize=address,undefined
