@@ -96,7 +96,8 @@ std::string configPath() {
     return ConfigFile::forExecutable(executablePath()).path();
 }
 
-ConfigFile::ConfigFile(std::string path) : m_path(std::move(path)) {}
+ConfigFile::ConfigFile(std::string path, std::string seedPath)
+    : m_path(std::move(path)), m_seedPath(std::move(seedPath)) {}
 
 bool isSystemProgramFolder(std::string_view folder) {
     for (std::string_view root : {"/usr/", "/bin/", "/sbin/"}) {
@@ -110,16 +111,22 @@ bool isSystemProgramFolder(std::string_view folder) {
 ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
     const std::string beside = configPathBeside(executablePath);
     const std::string folder(folderWithSeparatorOf(beside));
-    const bool usable = !beside.empty() && !isSystemProgramFolder(folder) &&
-                        (fileExists(beside) || isWritableFolder(folder));
-    return ConfigFile(chooseConfigPath(beside, usable, userConfigFolder()));
+    const bool ours = !beside.empty() && !isSystemProgramFolder(folder);
+    const bool usable = ours && isWritableFolder(folder);
+    const std::string chosen = chooseConfigPath(beside, usable, userConfigFolder());
+    // A file beside the program in a folder that no save could replace would take every change
+    // and keep none: its rules move to the user's folder instead.
+    const bool seeded = ours && chosen != beside && fileExists(beside);
+    return ConfigFile(chosen, seeded ? beside : std::string());
 }
 
 void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
                             const std::function<void(std::int32_t)>& onInterval) {
     if (!fileExists(m_path)) {
         createParentFolder(m_path);
-        writeFileAtomically(m_path, sampleConfig());
+        if (m_seedPath.empty() || copyToNewFile(m_seedPath, m_path) == NewFileResult::Failed) {
+            writeFileAtomically(m_path, sampleConfig());
+        }
         if (!fileExists(m_path)) {
             return;
         }

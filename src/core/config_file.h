@@ -16,9 +16,9 @@ namespace vardex {
 // Empty for an empty path.
 std::string configPathBeside(const std::string& executablePath);
 
-// Where the file goes: beside the executable when it is there already or can be created there;
-// otherwise (an installed program in a folder the user cannot write) in
-// <userConfigFolder>/vardex/ under the same file name.
+// Where the file goes: beside the executable when that folder can be written (every save
+// replaces the file through a new one beside it); otherwise (an installed program in a folder
+// the user cannot write) in <userConfigFolder>/vardex/ under the same file name.
 std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
                              const std::string& userConfigFolder);
 
@@ -34,14 +34,17 @@ std::string configPath();
 
 class ConfigFile {
 public:
-    explicit ConfigFile(std::string path);
+    // `seedPath`, when set, names a file whose content a first load takes over in place of the
+    // sample (the rules a program kept beside itself before that folder became read-only).
+    explicit ConfigFile(std::string path, std::string seedPath = {});
     // The file for the running program's path, by the rules above.
     static ConfigFile forExecutable(const std::string& executablePath);
 
     const std::string& path() const { return m_path; }
 
-    // Fills the table and the interval from the file; a missing file is first created with the
-    // sample. When it cannot be created either, the table and the interval stay as they are.
+    // Fills the table and the interval from the file; a missing file is first created from the
+    // seed file or with the sample. When it cannot be created either, the table and the interval
+    // stay as they are.
     // `onInterval` (may be empty) receives the new interval before any task is read, so that the
     // caller can set its timer's period first.
     void loadConfig(TaskTable& table, std::int32_t& interval,
@@ -56,6 +59,7 @@ private:
     bool keepUnreadableFile();
 
     std::string m_path;
+    std::string m_seedPath;
     bool m_backupPending = false;
 };
 

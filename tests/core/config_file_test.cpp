@@ -336,6 +336,52 @@ TEST_F(ConfigFileTest, InstalledProgramUsesTheUserFolderEvenWhenItCouldWriteBesi
     EXPECT_EQ(chosen, (dir / "xdg" / "vardex" / "vardex.config").string());
 }
 
+// Rules kept beside the program in a folder that has since become read-only (or that another
+// user owns): every save there would fail, so they move to the user's folder on the first load
+// and the file beside the program stays as it was.
+TEST_F(ConfigFileTest, RulesBesideAProgramInAClosedFolderMoveToTheUserFolder) {
+    const fs::path programDir = dir / "program";
+    const fs::path xdg = dir / "xdg";
+    fs::create_directories(programDir);
+    fs::create_directories(xdg);
+    TaskTable rules = tableWith(2);
+    const std::string kept = writeConfigText(rules, 3000);
+    writeFile(programDir / "vardex.config", kept);
+    ASSERT_EQ(::chmod(programDir.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(xdg.c_str(), 0777), 0);
+
+    // Root may write anywhere; the choice is made as an ordinary user.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::getuid() == 0 && ::setuid(65534) != 0) {
+            ::_exit(10);
+        }
+        ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+        ConfigFile file = ConfigFile::forExecutable((programDir / "vardex").string());
+        if (file.path() != (xdg / "vardex" / "vardex.config").string()) {
+            ::_exit(11);
+        }
+        TaskTable table;
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        if (interval != 3000 || table.count() != 2) {
+            ::_exit(12);
+        }
+        table.disableAll();
+        ::_exit(file.saveConfig(table, interval) ? 0 : 13);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(programDir.c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setuid, 11 path, 12 load, 13 save";
+    EXPECT_EQ(readFile(programDir / "vardex.config"), kept);
+    rules.disableAll();
+    EXPECT_EQ(readFile(xdg / "vardex" / "vardex.config"), writeConfigText(rules, 3000));
+}
+
 TEST_F(ConfigFileTest, ForExecutableUsesTheUserFolderAndCreatesIt) {
     EXPECT_EQ(ConfigFile::forExecutable((dir / "vardex").string()).path(), path);
 
