@@ -166,26 +166,30 @@ void SingleInstance::readRequest(int fd) {
         break;  // the peer hung up or the socket failed
     }
     const bool asked = received.startsWith(kShowRequest);
-    // Hanging up tells the asking program that the request was taken.
-    closeConnection(fd);
+    // Hanging up tells the asking program that the request was taken. This runs inside the
+    // connection's own notifier, which must outlive its signal.
+    closeConnection(fd, /*fromItsNotifier=*/true);
     if (asked) {
         emit showRequested();
     }
 }
 
-void SingleInstance::closeConnection(int fd) {
+void SingleInstance::closeConnection(int fd, bool fromItsNotifier) {
     const auto it = m_connections.find(fd);
     if (it == m_connections.end()) {
         return;
     }
     it->second.notifier->setEnabled(false);
+    if (fromItsNotifier) {
+        it->second.notifier.release()->deleteLater();
+    }
     m_connections.erase(it);
     ::close(fd);
 }
 
 void SingleInstance::stopListening() {
     while (!m_connections.empty()) {
-        closeConnection(m_connections.begin()->first);
+        closeConnection(m_connections.begin()->first, /*fromItsNotifier=*/false);
     }
     if (m_listenFd >= 0) {
         m_listenNotifier.reset();

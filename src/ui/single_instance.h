@@ -43,7 +43,7 @@ private:
 
     void acceptConnections();
     void readRequest(int fd);
-    void closeConnection(int fd);
+    void closeConnection(int fd, bool fromItsNotifier);
     void stopListening();
 
     QString m_socketPath;
