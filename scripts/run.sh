@@ -6,4 +6,4 @@ bash "$root/scripts/setup.sh"
 cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
       -DVARDEX_BUILD_TESTS=OFF -DVARDEX_BUILD_BENCH=OFF >/dev/null
 cmake --build "$root/build" --target vardex
-exec "$root/build/src/app/vardex" "$@"
+exec "$root/build/vardex" "$@"

@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "core/file_platform.h"
+#include "platform/files.h"
 #include "core/json_text.h"
 #include "core/text.h"
+#include "platform/paths.h"
 
 namespace vardex {
 namespace {

@@ -6,6 +6,7 @@
 #include "core/json_text.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
+#include "platform/legacy_codepage.h"
 
 namespace vardex {
 namespace {
@@ -159,7 +160,7 @@ std::string decodeConfigBytes(std::string_view bytes) {
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     }
-    std::string text = isValidUtf8(bytes) ? std::string(bytes) : gbkToUtf8(bytes);
+    std::string text = isValidUtf8(bytes) ? std::string(bytes) : legacyToUtf8(bytes);
     std::size_t pair = text.find("\r\n");
     if (pair == std::string::npos) {
         return text;

@@ -25,24 +25,4 @@ std::string intToText(std::int64_t value);
 std::string asciiLower(std::string_view text);
 void asciiLowerInPlace(std::string& text);
 
-// Path rules. A folder and a name are joined with the platform's separator; when looking for a
-// separator both "/" and "\" count, so that paths written on Windows keep working here.
-inline constexpr char kPathSeparator =
-#ifdef _WIN32
-    '\\';
-#else
-    '/';
-#endif
-
-bool isPathSeparator(char c);
-// Position of the last separator, or std::string_view::npos.
-std::size_t lastPathSeparator(std::string_view path);
-// The name alone when the folder is empty; otherwise the folder and the name, with one separator
-// added only when the folder does not already end with one.
-std::string joinFolderAndName(std::string_view folder, std::string_view name);
-// The part after the last separator (the whole text when there is none).
-std::string_view fileNameOf(std::string_view path);
-// The part up to and including the last separator (empty when there is none).
-std::string_view folderWithSeparatorOf(std::string_view path);
-
 }  // namespace vardex

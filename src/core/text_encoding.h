@@ -12,8 +12,4 @@ std::size_t decodeUtf8Char(std::string_view text, std::size_t pos, char32_t& cod
 
 bool isValidUtf8(std::string_view text);
 
-// Text in GBK, the code page of Chinese Windows systems, as UTF-8. A byte sequence that is not
-// GBK becomes U+FFFD, one per byte.
-std::string gbkToUtf8(std::string_view text);
-
 }  // namespace vardex

@@ -3,11 +3,9 @@
 #include <cstdint>
 #include <string>
 
-namespace vardex {
+#include "platform/clock.h"
 
-struct LocalDateTime {
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-};
+namespace vardex {
 
 class Clock {
 public:
@@ -19,8 +17,8 @@ public:
 
 class SystemClock final : public Clock {
 public:
-    std::int64_t uptimeMs() override;
-    LocalDateTime localNow() override;
+    std::int64_t uptimeMs() override { return vardex::uptimeMs(); }
+    LocalDateTime localNow() override { return vardex::localNow(); }
 };
 
 // "2026年12月11日18时5分3秒"; trailing zero parts are left out, numbers without leading zeros.

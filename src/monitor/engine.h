@@ -7,7 +7,7 @@
 #include "monitor/monitor_cycle.h"
 #include "monitor/process_actions.h"
 #include "monitor/process_lookup.h"
-#include "monitor/process_platform.h"
+#include "platform/process.h"
 
 namespace vardex {
 

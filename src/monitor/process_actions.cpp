@@ -1,6 +1,6 @@
 #include "monitor/process_actions.h"
 
-#include "core/text.h"
+#include "platform/paths.h"
 #include "monitor/status_texts.h"
 
 namespace vardex {

@@ -5,7 +5,7 @@
 
 #include "core/task.h"
 #include "monitor/process_lookup.h"
-#include "monitor/process_platform.h"
+#include "platform/process.h"
 
 namespace vardex {
 

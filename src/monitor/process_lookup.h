@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "monitor/process_platform.h"
+#include "platform/process.h"
 
 namespace vardex {
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "core/text.h"
+#include "platform/paths.h"
 
 namespace vardex {
 

@@ -11,7 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/text.h"
+#include "platform/paths.h"
 
 namespace vardex {
 namespace {

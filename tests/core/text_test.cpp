@@ -1,4 +1,5 @@
 #include "core/text.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include <set>
 
-#include "fake_process_platform.h"
+#include "support/fake_process_platform.h"
 #include "monitor/status_texts.h"
 
 namespace vardex {

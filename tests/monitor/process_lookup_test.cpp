@@ -4,7 +4,7 @@
 
 #include <ostream>
 
-#include "fake_process_platform.h"
+#include "support/fake_process_platform.h"
 
 namespace vardex {
 namespace {

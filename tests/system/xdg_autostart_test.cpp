@@ -15,7 +15,7 @@
 
 #include <unistd.h>
 
-#include "system/console_command.h"
+#include "platform/console.h"
 
 namespace vardex {
 namespace {

@@ -1,0 +1,548 @@
+// Process platform on Linux: the process list from /proc, starts through fork/exec, ends through
+// pidfds.
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace vardex {
+namespace {
+
+constexpr unsigned long kPfKthread = 0x00200000;  // PF_KTHREAD in the flags field of stat
+constexpr std::size_t kCommLength = 15;           // the kernel keeps this many bytes of a name
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
+    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+        if (this != &other) {
+            reset(other.release());
+        }
+        return *this;
+    }
+    ~FileDescriptor() { reset(); }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+    int release() {
+        const int fd = m_fd;
+        m_fd = -1;
+        return fd;
+    }
+    void reset(int fd = -1) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+// Reads a small /proc file. The kernel hands out such a file's whole text in one read when the
+// buffer is large enough, so a short read is the end: no second read just to see end of file.
+std::size_t readSmallFile(int dirFd, const char* name, char* buf, std::size_t size) {
+    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    std::size_t total = 0;
+    while (total < size) {
+        const std::size_t want = size - total;
+        const ssize_t n = ::read(fd, buf + total, want);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        total += static_cast<std::size_t>(n);
+        if (static_cast<std::size_t>(n) < want) {
+            break;
+        }
+    }
+    ::close(fd);
+    return total;
+}
+
+// The fields of /proc/PID/stat this layer needs. The line is
+//   pid (comm) state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt
+//   utime stime cutime cstime priority nice num_threads itrealvalue starttime ...
+// comm may itself hold blanks and parentheses, so it runs to the last ")".
+struct StatFields {
+    std::string_view comm;
+    char state = 0;
+    unsigned long flags = 0;
+    std::uint64_t startTime = 0;
+};
+
+std::optional<StatFields> parseStat(std::string_view line) {
+    const std::size_t open = line.find('(');
+    const std::size_t close = line.rfind(')');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
+        close + 2 >= line.size()) {
+        return std::nullopt;
+    }
+    StatFields f;
+    f.comm = line.substr(open + 1, close - open - 1);
+    // Field 3 (state) starts two bytes after ")"; count blanks from there.
+    const char* p = line.data() + close + 2;
+    const char* end = line.data() + line.size();
+    f.state = *p;
+    int field = 3;
+    while (p < end && field < 22) {
+        const char* blank = static_cast<const char*>(std::memchr(p, ' ', end - p));
+        if (!blank) {
+            return std::nullopt;
+        }
+        p = blank + 1;
+        ++field;
+        if (field == 9) {
+            std::from_chars(p, end, f.flags);
+        } else if (field == 22) {
+            std::from_chars(p, end, f.startTime);
+        }
+    }
+    if (field != 22) {
+        return std::nullopt;
+    }
+    return f;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string readLink(int dirFd, const char* name) {
+    char buf[4096];
+    const ssize_t n = ::readlinkat(dirFd, name, buf, sizeof buf);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) {
+        return {};
+    }
+    std::string_view path(buf, static_cast<std::size_t>(n));
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
+        path.remove_suffix(kDeleted.size());
+    }
+    return std::string(path);
+}
+
+// The kernel cuts names at 15 bytes. For such a name, the whole one is the base name of argv[0]
+// (split at both separators, so programs under Wine show as "game.exe") or of the executable,
+// whichever begins with the 15 bytes. Read from the process's own folder, and only after checking
+// that the folder still belongs to the process whose stat line gave the short name.
+std::string fullNameOf(int procFd, std::string_view pidText, const StatFields& stat) {
+    std::string comm(stat.comm);
+    const std::string dirName(pidText);
+    FileDescriptor dir(::openat(procFd, dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        return comm;
+    }
+    char buf[4096];
+    std::size_t n = readSmallFile(dir.get(), "stat", buf, sizeof buf);
+    const auto again = parseStat(std::string_view(buf, n));
+    if (!again || again->startTime != stat.startTime) {
+        return comm;
+    }
+    n = readSmallFile(dir.get(), "cmdline", buf, sizeof buf);
+    if (n > 0) {
+        std::string_view argv0(buf, ::strnlen(buf, n));
+        const std::string_view base = fileNameOf(argv0);
+        if (base.size() > comm.size() && startsWith(base, comm)) {
+            return std::string(base);
+        }
+    }
+    const std::string exe = readLink(dir.get(), "exe");
+    const std::string_view base = fileNameOf(exe);
+    if (base.size() > comm.size() && startsWith(base, comm)) {
+        return std::string(base);
+    }
+    return comm;
+}
+
+// Whether a kernel name belongs to an executable name as the enumeration made it: the same, or its
+// first 15 bytes when the whole name was looked up elsewhere.
+bool showsName(std::string_view comm, std::string_view exeName) {
+    return comm == exeName || (comm.size() == kCommLength && startsWith(exeName, comm));
+}
+
+bool parsePid(const char* text, std::int32_t& pid) {
+    const char* end = text + std::strlen(text);
+    const auto r = std::from_chars(text, end, pid);
+    return r.ec == std::errc() && r.ptr == end && pid > 0;
+}
+
+// What a start needs, prepared before fork: after it only async-signal-safe calls are made.
+struct StartPlan {
+    std::string path;
+    std::string workDir;
+    bool dropRights = false;
+    uid_t uid = 0;
+    gid_t gid = 0;
+    std::vector<gid_t> groups;
+    std::vector<std::string> envStorage;
+    std::vector<char*> envp;
+};
+
+struct ChildReport {
+    int kind;  // kReportPid or kReportError
+    int value;
+};
+constexpr int kReportPid = 1;
+constexpr int kReportError = 2;
+
+void writeReport(int fd, int kind, int value) {
+    const ChildReport report{kind, value};
+    // Smaller than PIPE_BUF, so the write is atomic.
+    while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {
+    }
+}
+
+[[noreturn]] void execChild(const StartPlan& plan, int reportFd) {
+    sigset_t all;
+    sigemptyset(&all);
+    ::sigprocmask(SIG_SETMASK, &all, nullptr);
+    for (int sig = 1; sig < NSIG; ++sig) {
+        ::signal(sig, SIG_DFL);
+    }
+    const int devNull = ::open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+        ::dup2(devNull, 0);
+        ::dup2(devNull, 1);
+        ::dup2(devNull, 2);
+        if (devNull > 2) {
+            ::close(devNull);
+        }
+    }
+    // Nothing of the tool's own (sockets, the configuration file) leaks into the program.
+    ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+    if (plan.dropRights) {
+        if (::setgroups(plan.groups.size(), plan.groups.data()) != 0 || ::setgid(plan.gid) != 0 ||
+            ::setuid(plan.uid) != 0) {
+            writeReport(reportFd, kReportError, errno);
+            ::_exit(127);
+        }
+    }
+    if (!plan.workDir.empty() && ::chdir(plan.workDir.c_str()) != 0) {
+        writeReport(reportFd, kReportError, errno);
+        ::_exit(127);
+    }
+    char* const argv[] = {const_cast<char*>(plan.path.c_str()), nullptr};
+    ::execve(plan.path.c_str(), argv, plan.envp.empty() ? environ : plan.envp.data());
+    writeReport(reportFd, kReportError, errno);
+    ::_exit(127);
+}
+
+// A rule whose program is missing is tried again on every change of the process list; telling
+// that without two forks keeps such a rule cheap. The exec stays the final word on the rest.
+bool worthForking(const StartPlan& plan) {
+    struct stat st;
+    if (::stat(plan.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+        return false;
+    }
+    return plan.workDir.empty() || (::stat(plan.workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+}
+
+// Starts the program detached: an intermediate child starts it in a new session and exits at
+// once, so the program outlives the tool and is reaped by the system, never left as our zombie.
+// A close-on-exec pipe tells whether the exec itself succeeded.
+std::int32_t launch(const StartPlan& plan) {
+    if (!worthForking(plan)) {
+        return 0;
+    }
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        return 0;
+    }
+    FileDescriptor readEnd(fds[0]);
+    FileDescriptor writeEnd(fds[1]);
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        return 0;
+    }
+    if (middle == 0) {
+        ::setsid();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            execChild(plan, writeEnd.get());
+        }
+        writeReport(writeEnd.get(), child > 0 ? kReportPid : kReportError,
+                    child > 0 ? child : errno);
+        ::_exit(0);
+    }
+    writeEnd.reset();
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    std::int32_t pid = 0;
+    bool failed = false;
+    ChildReport report{};
+    for (;;) {
+        const ssize_t n = ::read(readEnd.get(), &report, sizeof report);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n != static_cast<ssize_t>(sizeof report)) {
+            break;  // end of file: the program was executed (or everything has gone)
+        }
+        if (report.kind == kReportPid) {
+            pid = report.value;
+        } else {
+            failed = true;
+        }
+    }
+    return failed ? 0 : pid;
+}
+
+// The desktop user behind a tool that runs as root: who ran sudo or pkexec, else the owner of the
+// login session. Empty when no such user can be told.
+std::optional<uid_t> desktopUser() {
+    for (const char* var : {"SUDO_UID", "PKEXEC_UID"}) {
+        const char* value = std::getenv(var);
+        std::uint32_t uid = 0;
+        if (value && *value) {
+            const char* end = value + std::strlen(value);
+            const auto r = std::from_chars(value, end, uid);
+            if (r.ec == std::errc() && r.ptr == end) {
+                return static_cast<uid_t>(uid);
+            }
+        }
+    }
+    char buf[32];
+    const std::size_t n = readSmallFile(AT_FDCWD, "/proc/self/loginuid", buf, sizeof buf - 1);
+    buf[n] = '\0';
+    std::uint32_t uid = 0;
+    const auto r = std::from_chars(buf, buf + n, uid);
+    if (r.ec == std::errc() && uid != 4294967295u) {
+        return static_cast<uid_t>(uid);
+    }
+    return std::nullopt;
+}
+
+bool prepareDropTo(uid_t uid, StartPlan& plan) {
+    struct passwd pw;
+    struct passwd* result = nullptr;
+    std::vector<char> buf(16384);
+    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) != 0 || !result) {
+        return false;
+    }
+    plan.dropRights = true;
+    plan.uid = pw.pw_uid;
+    plan.gid = pw.pw_gid;
+    int count = 64;
+    plan.groups.resize(count);
+    if (::getgrouplist(pw.pw_name, pw.pw_gid, plan.groups.data(), &count) < 0) {
+        plan.groups.resize(count);
+        ::getgrouplist(pw.pw_name, pw.pw_gid, plan.groups.data(), &count);
+    }
+    plan.groups.resize(count);
+    // The program sees the user's own home and name, not root's.
+    const std::string home = pw.pw_dir ? pw.pw_dir : "/";
+    const std::string name = pw.pw_name ? pw.pw_name : "";
+    for (char** e = environ; e && *e; ++e) {
+        const std::string_view entry(*e);
+        if (!startsWith(entry, "HOME=") && !startsWith(entry, "USER=") &&
+            !startsWith(entry, "LOGNAME=")) {
+            plan.envStorage.emplace_back(entry);
+        }
+    }
+    plan.envStorage.push_back("HOME=" + home);
+    plan.envStorage.push_back("USER=" + name);
+    plan.envStorage.push_back("LOGNAME=" + name);
+    for (std::string& s : plan.envStorage) {
+        plan.envp.push_back(s.data());
+    }
+    plan.envp.push_back(nullptr);
+    return true;
+}
+
+// A relative program path names a file in the tool's current folder. The child changes into the
+// working folder before it executes the program, so such a path is made absolute first.
+StartPlan planFor(const std::string& path, const std::string& workDir) {
+    StartPlan plan;
+    plan.path = path;
+    plan.workDir = workDir;
+    if (!workDir.empty() && !path.empty() && path.front() != '/') {
+        char cwd[4096];
+        if (::getcwd(cwd, sizeof cwd) != nullptr) {
+            plan.path = joinFolderAndName(cwd, path);
+        }
+    }
+    return plan;
+}
+
+class LinuxProcessPlatform final : public ProcessPlatform {
+public:
+    LinuxProcessPlatform() : m_procFd(::open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+
+    std::vector<ProcessInfo> enumerateProcesses() override {
+        std::vector<ProcessInfo> list;
+        if (!m_procFd.valid()) {
+            return list;
+        }
+        const int dirFd = ::dup(m_procFd.get());
+        DIR* dir = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
+        if (!dir) {
+            if (dirFd >= 0) {
+                ::close(dirFd);
+            }
+            return list;
+        }
+        // The duplicate shares its read position with m_procFd: start from the top each time.
+        ::rewinddir(dir);
+        list.reserve(m_lastCount + 16);
+        ++m_pass;
+        char path[32];
+        char buf[1024];
+        while (const dirent* entry = ::readdir(dir)) {
+            std::int32_t pid = 0;
+            if (entry->d_name[0] < '1' || entry->d_name[0] > '9' || !parsePid(entry->d_name, pid)) {
+                continue;
+            }
+            const int len = std::snprintf(path, sizeof path, "%s/stat", entry->d_name);
+            if (len <= 0 || static_cast<std::size_t>(len) >= sizeof path) {
+                continue;
+            }
+            const std::size_t n = readSmallFile(m_procFd.get(), path, buf, sizeof buf);
+            const auto stat = parseStat(std::string_view(buf, n));
+            if (!stat) {
+                continue;  // ended while we looked
+            }
+            ProcessInfo info;
+            info.processId = pid;
+            info.startTime = stat->startTime;
+            info.zombie = stat->state == 'Z' || stat->state == 'X';
+            info.kernelThread = (stat->flags & kPfKthread) != 0;
+            if (stat->comm.size() == kCommLength && !info.zombie && !info.kernelThread) {
+                info.exeName = longName(pid, entry->d_name, *stat);
+            } else {
+                info.exeName.assign(stat->comm);
+            }
+            list.push_back(std::move(info));
+        }
+        ::closedir(dir);
+        m_lastCount = list.size();
+        std::erase_if(m_longNames, [&](const auto& item) { return item.second.seen != m_pass; });
+        return list;
+    }
+
+    std::int32_t startProcess(const std::string& path, const std::string& workDir) override {
+        StartPlan plan = planFor(path, workDir);
+        return launch(plan);
+    }
+
+    bool startProcessUnprivileged(const std::string& path, const std::string& workDir) override {
+        StartPlan plan = planFor(path, workDir);
+        if (::geteuid() == 0) {
+            // Never fall back to starting with root's rights: when the desktop user cannot be
+            // told, the start fails.
+            const auto uid = desktopUser();
+            if (!uid || (*uid != 0 && !prepareDropTo(*uid, plan))) {
+                return false;
+            }
+        }
+        return launch(plan) != 0;
+    }
+
+    bool terminateProcess(const ProcessInfo& target) override {
+        if (target.processId <= 0) {
+            return false;
+        }
+        FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, target.processId, 0)));
+        if (!pidfd.valid() && errno != ENOSYS) {
+            return false;
+        }
+        // With the pidfd held, the identifier can no longer pass to another process; check that
+        // it still names the process that was looked up.
+        if (!stillSameProcess(target)) {
+            return false;
+        }
+        if (pidfd.valid()) {
+            return ::syscall(SYS_pidfd_send_signal, pidfd.get(), SIGKILL, nullptr, 0) == 0;
+        }
+        return ::kill(target.processId, SIGKILL) == 0;
+    }
+
+    std::string imagePath(std::int32_t processId) override {
+        if (processId <= 0) {
+            return {};
+        }
+        const std::string dirName = std::to_string(processId);
+        FileDescriptor dir(
+            ::openat(m_procFd.get(), dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        return dir.valid() ? readLink(dir.get(), "exe") : std::string();
+    }
+
+private:
+    struct LongName {
+        std::uint64_t startTime;
+        std::string comm;
+        std::string fullName;
+        std::uint64_t seen;  // the enumeration that last met it; older entries are dropped
+    };
+
+    // Resolving a cut name reads two more files; a process keeps its name until it executes
+    // another program, which changes its kernel name too, so the answer is kept while the same
+    // process (identifier and start time) shows the same kernel name.
+    const std::string& longName(std::int32_t pid, const char* pidText, const StatFields& stat) {
+        LongName& cached = m_longNames[pid];
+        if (cached.seen == 0 || cached.startTime != stat.startTime || cached.comm != stat.comm) {
+            cached.startTime = stat.startTime;
+            cached.comm.assign(stat.comm);
+            cached.fullName = fullNameOf(m_procFd.get(), pidText, stat);
+        }
+        cached.seen = m_pass;
+        return cached.fullName;
+    }
+
+    // The identifier with the same start time is the same process; that it still shows the kernel
+    // name the lookup saw means it has not executed another program since.
+    bool stillSameProcess(const ProcessInfo& target) {
+        char path[32];
+        std::snprintf(path, sizeof path, "%d/stat", target.processId);
+        char buf[1024];
+        const std::size_t n = readSmallFile(m_procFd.get(), path, buf, sizeof buf);
+        const auto stat = parseStat(std::string_view(buf, n));
+        return stat && stat->startTime == target.startTime && stat->state != 'Z' &&
+               stat->state != 'X' && showsName(stat->comm, target.exeName);
+    }
+
+    FileDescriptor m_procFd;
+    std::size_t m_lastCount = 0;
+    std::unordered_map<std::int32_t, LongName> m_longNames;
+    std::uint64_t m_pass = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<ProcessPlatform> createSystemProcessPlatform() {
+    return std::make_unique<LinuxProcessPlatform>();
+}
+
+}  // namespace vardex

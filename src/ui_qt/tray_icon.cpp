@@ -1,0 +1,74 @@
+#include "ui_qt/tray_icon.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QGuiApplication>
+
+namespace vardex {
+
+namespace {
+
+// Qt talks to such a host when one is registered and then never sees a double click.
+bool statusNotifierHostPresent() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    return bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher"));
+}
+
+// Without a display there is nothing to show the icon on, and Qt's fallback tray only warns.
+bool displayHasTray() {
+    return QGuiApplication::platformName() != QLatin1String("offscreen") &&
+           QGuiApplication::platformName() != QLatin1String("minimal");
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(QObject* parent, std::function<bool()> singleActivationTray)
+    : QObject(parent),
+      m_icon(programIcon(), this),
+      m_singleActivationTray(std::move(singleActivationTray)) {
+    if (!m_singleActivationTray) {
+        m_singleActivationTray = [] { return displayHasTray() && statusNotifierHostPresent(); };
+    }
+    m_icon.setObjectName(QStringLiteral("托盘图标"));
+    m_icon.setToolTip(kTrayTip);
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+}
+
+QIcon TrayIcon::programIcon() {
+    return QIcon(QStringLiteral(":/vardex-48.png"));
+}
+
+bool TrayIcon::trayAvailable() {
+    return displayHasTray() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::install() {
+    remove();
+    m_icon.setIcon(programIcon());
+    m_icon.setToolTip(kTrayTip);
+    // Asked at every install: the tray may have changed since (a panel restarted).
+    m_singleActivation = m_singleActivationTray();
+    if (displayHasTray()) {
+        m_icon.show();
+    }
+    m_installed = true;
+}
+
+void TrayIcon::remove() {
+    if (m_icon.isVisible()) {
+        m_icon.hide();
+    }
+    m_installed = false;
+}
+
+void TrayIcon::onActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::DoubleClick ||
+        (reason == QSystemTrayIcon::Trigger && m_singleActivation)) {
+        emit toggleRequested();
+    }
+}
+
+}  // namespace vardex

@@ -1,0 +1,174 @@
+#include "platform/console.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace vardex {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+struct OutputCase {
+    const char* name;
+    const char* command;
+    std::string expected;
+};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
+
+
+class RunnerOutputTest : public ::testing::TestWithParam<OutputCase> {};
+
+TEST_P(RunnerOutputTest, ReturnsWhatTheCommandWrote) {
+    EXPECT_EQ(runConsoleCommand(GetParam().command), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shell, RunnerOutputTest,
+    ::testing::Values(
+        OutputCase{"Nothing", "true", ""},
+        OutputCase{"StdoutAndStderrInWrittenOrder", "echo a; echo b >&2; echo c", "a\nb\nc\n"},
+        OutputCase{"WrittenJustBeforeTheEnd", "sleep 0.2; printf last", "last"},
+        OutputCase{"SeveralChunksOverTime", "printf one; sleep 0.2; printf two", "onetwo"},
+        // The first write is one chunk; its text ends at the zero byte, the next chunk counts.
+        OutputCase{"ZeroByteCutsItsChunkOnly", "printf 'ab\\000cd'; sleep 0.5; printf ef", "abef"},
+        OutputCase{"BytesAboveAsciiUnchanged", "printf '\\344\\270\\255\\346\\226\\207'",
+                   "\xE4\xB8\xAD\xE6\x96\x87"},
+        OutputCase{"CommandLinePassedUnchanged", "printf '%s|' \"a b\" 'c\"d'", "a b|c\"d|"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RunnerTest, OutputLargerThanThePipeComesWholeAndInOrder) {
+    std::string expected;
+    for (int i = 1; i <= 200000; ++i) {
+        expected += std::to_string(i) + "\n";
+    }
+    ASSERT_GT(expected.size(), 1u << 20);  // well beyond a pipe's 64 KiB
+    const std::string out = runConsoleCommand("seq 1 200000");
+    EXPECT_EQ(out.size(), expected.size());
+    EXPECT_TRUE(out == expected);
+}
+
+TEST(RunnerTest, FailingCommandGivesItsErrorText) {
+    const std::string out = runConsoleCommand("vardex-no-such-command-xyz");
+    EXPECT_NE(out.find("vardex-no-such-command-xyz"), std::string::npos) << out;
+}
+
+TEST(RunnerTest, MissingInterpreterGivesEmptyTextAtOnce) {
+    ConsoleRunSettings settings;
+    settings.interpreter = "/nonexistent/vardex/sh";
+    const auto start = Clock::now();
+    EXPECT_EQ(runConsoleCommand("echo hi", {}, settings), "");
+    EXPECT_LT(Clock::now() - start, 1s);
+}
+
+TEST(RunnerTest, EventsAreDispatchedWhileItWaits) {
+    // A stand-in for the window's event loop: a timer due 100 ms into the wait must fire inside
+    // it, and no gap between two dispatches may be long enough to freeze the window.
+    const auto start = Clock::now();
+    const auto timerDue = start + 100ms;
+    bool timerFired = false;
+    int pumps = 0;
+    auto last = start;
+    Clock::duration longestGap{};
+    const std::string out = runConsoleCommand("sleep 0.5; echo done", [&] {
+        const auto now = Clock::now();
+        longestGap = std::max(longestGap, now - last);
+        last = now;
+        ++pumps;
+        if (!timerFired && now >= timerDue) {
+            timerFired = true;
+        }
+    });
+    EXPECT_EQ(out, "done\n");
+    EXPECT_TRUE(timerFired);
+    EXPECT_LT(longestGap, 100ms);
+    std::cout << "pumps during a 0.5 s command: " << pumps << ", longest gap: "
+              << std::chrono::duration_cast<std::chrono::microseconds>(longestGap).count()
+              << " us\n";
+}
+
+TEST(RunnerTest, NestedRunFinishesInsideTheOuterOne) {
+    std::string inner;
+    bool started = false;
+    const std::string outer = runConsoleCommand("sleep 0.3; echo outer", [&] {
+        if (!started) {
+            started = true;
+            inner = runConsoleCommand("echo inner; echo inner-err >&2");
+        }
+    });
+    EXPECT_EQ(outer, "outer\n");
+    EXPECT_EQ(inner, "inner\ninner-err\n");
+}
+
+TEST(RunnerTest, DoesNotWaitForWhatTheCommandLeftRunning) {
+    // The background sleep keeps the pipe's write end open long after the shell has ended.
+    const auto start = Clock::now();
+    EXPECT_EQ(runConsoleCommand("(sleep 5 &); echo done"), "done\n");
+    EXPECT_LT(Clock::now() - start, 3s);
+}
+
+bool isGoneOrZombie(long pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) {
+        return true;
+    }
+    const auto close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+}
+
+TEST(RunnerTest, TimeLimitEndsTheCommandAndAllItStarted) {
+    ConsoleRunSettings settings;
+    settings.timeLimit = 300ms;
+    const auto start = Clock::now();
+    const std::string out = runConsoleCommand("echo $$; sleep 30 & echo $!; wait", {}, settings);
+    EXPECT_LT(Clock::now() - start, 5s);
+
+    std::size_t newline = out.find('\n');
+    ASSERT_NE(newline, std::string::npos) << out;
+    const long shellPid = std::stol(out.substr(0, newline));
+    const long sleepPid = std::stol(out.substr(newline + 1));
+    // The shell was reaped by the runner; the sleep, killed with it, is at most a zombie
+    // waiting for its new parent.
+    EXPECT_TRUE(isGoneOrZombie(shellPid));
+    const auto giveUp = Clock::now() + 2s;
+    while (!isGoneOrZombie(sleepPid) && Clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(isGoneOrZombie(sleepPid));
+}
+
+TEST(RunnerTest, OutputChunkEndsAtItsFirstZeroByte) {
+    std::string out = "x";
+    appendOutputChunk(out, std::string_view("ab\0cd", 5));
+    appendOutputChunk(out, std::string_view("\0z", 2));
+    appendOutputChunk(out, "ef");
+    EXPECT_EQ(out, "xabef");
+}
+
+TEST(RunnerTest, WindowsInterpreterFollowsTheSystemFamily) {
+    struct Case {
+        long platformId;
+        int family;
+        std::string_view prefix;
+    };
+    for (const Case& c :
+         {Case{2, 3, "cmd.exe /c "}, Case{1, 2, "command.com /c "}, Case{0, 1, "command.com /c "},
+          Case{3, 0, "command.com /c "}, Case{-1, 0, "command.com /c "}}) {
+        EXPECT_EQ(osFamilyFromPlatformId(c.platformId), c.family) << c.platformId;
+        EXPECT_EQ(interpreterPrefix(osFamilyFromPlatformId(c.platformId)), c.prefix)
+            << c.platformId;
+    }
+}
+
+}  // namespace
+}  // namespace vardex

@@ -1,0 +1,389 @@
+// The Linux process layer against real processes: copies of a tiny sleeper program under unique
+// names, started and ended by the tests.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "monitor/process_actions.h"
+#include "monitor/process_lookup.h"
+#include "platform/process.h"
+
+namespace fs = std::filesystem;
+
+namespace vardex {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+bool processAlive(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    if (stat.empty()) {
+        return false;
+    }
+    const char state = stat[stat.rfind(')') + 2];
+    return state != 'Z' && state != 'X';
+}
+
+template <typename Pred>
+bool waitFor(Pred pred, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+std::string uidOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Uid:", 0) == 0) {
+            return line.substr(5, line.find('\t', 5) - 5);
+        }
+    }
+    return {};
+}
+
+class LinuxProcessPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/vardex-proc-XXXXXX";
+        ASSERT_NE(::mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+        unique = std::to_string(::getpid());
+        ::unsetenv("VARDEX_SLEEPER_EXIT");
+        ::unsetenv("VARDEX_SLEEPER_COMM");
+    }
+
+    void TearDown() override {
+        for (pid_t pid : children) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        for (pid_t pid : detached) {
+            ::kill(pid, SIGKILL);
+        }
+        fs::remove_all(dir);
+    }
+
+    // A copy of the sleeper under `name` in the test's folder.
+    std::string copy(const std::string& name) {
+        const fs::path target = dir / name;
+        fs::copy_file(VARDEX_TEST_SLEEPER, target, fs::copy_options::overwrite_existing);
+        return target.string();
+    }
+
+    // Starts a copy as our own child, with argv[0] and the kernel's short name as given, and
+    // waits until it runs the copy.
+    pid_t spawn(const std::string& path, const std::string& argv0 = {},
+                const std::string& comm = {}) {
+        const std::string arg0 = argv0.empty() ? path : argv0;
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!comm.empty()) {
+                ::setenv("VARDEX_SLEEPER_COMM", comm.c_str(), 1);
+            }
+            char* const argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
+            ::execv(path.c_str(), argv);
+            ::_exit(127);
+        }
+        children.push_back(pid);
+        const std::string expectedComm =
+            comm.empty() ? fs::path(path).filename().string().substr(0, 15) : comm;
+        EXPECT_TRUE(waitFor([&] {
+            const std::string c = readFile("/proc/" + std::to_string(pid) + "/comm");
+            return c == expectedComm + "\n";
+        })) << "child did not come up as "
+            << expectedComm;
+        return pid;
+    }
+
+    bool snapshotHas(const std::string& name, std::int32_t pid) const {
+        for (const SnapshotEntry& e : lookup.lastSnapshot()) {
+            if (e.exeName == name && e.processId == pid) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    fs::path dir;
+    std::string unique;
+    std::vector<pid_t> children;
+    std::vector<pid_t> detached;
+    std::unique_ptr<ProcessPlatform> platform = createSystemProcessPlatform();
+    ProcessLookup lookup{*platform};
+    ProcessActions actions{lookup, *platform};
+};
+
+TEST_F(LinuxProcessPlatformTest, SnapshotSeesProcessesComeAndGo) {
+    const std::string name = "vdxsnap" + unique;
+    lookup.takeSnapshot();
+    const pid_t pid = spawn(copy(name));
+    EXPECT_TRUE(lookup.takeSnapshot());
+    EXPECT_TRUE(snapshotHas(name, pid));
+
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    children.clear();
+    EXPECT_TRUE(lookup.takeSnapshot());
+    EXPECT_FALSE(snapshotHas(name, pid));
+}
+
+TEST_F(LinuxProcessPlatformTest, NamesComeOutWhole) {
+    struct Case {
+        std::string fileName;
+        std::string argv0;
+        std::string comm;
+        std::string expected;
+    };
+    const std::string longName = "vardex_a_rather_long_process_name_" + unique;
+    const std::string cjkShort = "进程" + unique.substr(0, 4);
+    // 1 + 6 * 3 bytes: the kernel's 15 bytes end inside the fifth character.
+    const std::string cjkLong = "a测试进程名字" + unique;
+    const std::string wine = "SuperLongGameTitle" + unique + ".exe";
+    const std::string wineShort = "gm" + unique + ".exe";
+    const std::string renamed = "vardex_argv0_is_not_the_name_" + unique;
+    const Case cases[] = {
+        {longName, "", "", longName},
+        {cjkShort, "", "", cjkShort},
+        {cjkLong, "", "", cjkLong},
+        // Under Wine argv[0] is the Windows path of the game and the kernel name its first bytes.
+        {"wine-preloader-" + unique, "C:\\Games\\" + wine, wine.substr(0, 15), wine},
+        {"wine64-preloader-" + unique, "Z:\\games\\" + wineShort, wineShort, wineShort},
+        // A program that rewrote its argv[0]: the executable's own name is used.
+        {renamed, "worker: idle", "", renamed},
+    };
+    for (const Case& c : cases) {
+        const pid_t pid = spawn(copy(c.fileName), c.argv0, c.comm);
+        lookup.takeSnapshot();
+        EXPECT_TRUE(snapshotHas(c.expected, pid)) << c.expected;
+        std::string query = c.expected;
+        EXPECT_TRUE(lookup.isProcessRunning(query)) << c.expected;
+        EXPECT_EQ(lookup.findProcessId(c.expected), pid) << c.expected;
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, FirstOfTwoCopiesIsFoundAndEnded) {
+    const std::string path = copy("vdxtwin" + unique);
+    const pid_t a = spawn(path);
+    const pid_t b = spawn(path);
+    const std::int32_t first = lookup.findProcessId("VDXTWIN" + unique);
+    std::int32_t enumeratedFirst = 0;
+    for (const ProcessInfo& p : platform->enumerateProcesses()) {
+        if (p.processId == a || p.processId == b) {
+            enumeratedFirst = p.processId;
+            break;
+        }
+    }
+    EXPECT_EQ(first, enumeratedFirst);
+
+    EXPECT_TRUE(actions.endProcessByName("vdxtwin" + unique));
+    const pid_t other = first == a ? b : a;
+    EXPECT_TRUE(waitFor([&] { return !processAlive(first); }));
+    EXPECT_TRUE(processAlive(other));
+}
+
+TEST_F(LinuxProcessPlatformTest, EndRefusesAProcessThatIsNoLongerTheOneLookedUp) {
+    const std::string name = "vdxend" + unique;
+    const pid_t pid = spawn(copy(name));
+    auto target = lookup.findProcess(name);
+    ASSERT_TRUE(target);
+
+    // Same identifier, other start time: a successor that reused the identifier.
+    ProcessInfo successor = *target;
+    successor.startTime += 1;
+    EXPECT_FALSE(platform->terminateProcess(successor));
+    EXPECT_TRUE(processAlive(pid));
+
+    // Same process, but it has executed another program since the lookup.
+    ProcessInfo otherProgram = *target;
+    otherProgram.exeName = "vdxother" + unique;
+    EXPECT_FALSE(platform->terminateProcess(otherProgram));
+    EXPECT_TRUE(processAlive(pid));
+
+    // The target vanished between lookup and end.
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    children.clear();
+    EXPECT_FALSE(platform->terminateProcess(*target));
+    EXPECT_FALSE(actions.endProcessByName(name));
+}
+
+TEST_F(LinuxProcessPlatformTest, ZombiesNeverCountAsRunning) {
+    const std::string name = "vdxzombie" + unique;
+    ::setenv("VARDEX_SLEEPER_EXIT", "1", 1);
+    const std::string path = copy(name);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+        ::execv(path.c_str(), argv);
+        ::_exit(127);
+    }
+    ::unsetenv("VARDEX_SLEEPER_EXIT");
+    children.push_back(pid);
+    ASSERT_TRUE(waitFor([&] {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        return !stat.empty() && stat[stat.rfind(')') + 2] == 'Z';
+    }));
+    std::string query = name;
+    EXPECT_FALSE(lookup.isProcessRunning(query));
+    lookup.takeSnapshot();
+    for (const SnapshotEntry& e : lookup.lastSnapshot()) {
+        EXPECT_NE(e.processId, pid);
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, SnapshotLeavesOutKernelThreads) {
+    const auto all = platform->enumerateProcesses();
+    lookup.takeSnapshot();
+    for (const ProcessInfo& p : all) {
+        if (p.kernelThread) {
+            EXPECT_FALSE(snapshotHas(p.exeName, p.processId)) << p.exeName;
+        }
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, StartRunsDetachedInTheProgramsFolder) {
+    const std::string name = "vdxstart" + unique;
+    const std::string path = copy(name);
+    Task task;
+    task.enabled = true;
+    task.actions = {{name, dir.string(), ActionKind::Start, ""}};
+    TaskTable table;
+    table.storeTask(task, false);
+    EXPECT_TRUE(actions.runActions(task, table));
+    EXPECT_EQ(task.actions[0].statusText, "成功：启动进程成功！");
+
+    const std::int32_t pid = lookup.findProcessId(name);
+    ASSERT_GT(pid, 0);
+    detached.push_back(pid);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), dir);
+    EXPECT_EQ(platform->imagePath(pid), path);
+    // After ")": state, ppid, process group, session.
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    char state = 0;
+    pid_t ppid = 0, group = 0, session = 0;
+    fields >> state >> ppid >> group >> session;
+    EXPECT_NE(ppid, ::getpid()) << "the program must not be our child";
+    // Neither a signal to our process group nor the end of our session reaches it.
+    EXPECT_NE(group, ::getpgrp());
+    EXPECT_NE(session, ::getsid(0));
+}
+
+TEST_F(LinuxProcessPlatformTest, RelativeProgramPathIsTakenFromTheToolsFolder) {
+    const std::string name = "vdxrel" + unique;
+    fs::create_directory(dir / "sub");
+    fs::copy_file(VARDEX_TEST_SLEEPER, dir / "sub" / name);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    const std::int32_t pid = platform->startProcess("sub/" + name, "sub/");
+    fs::current_path(before);
+    ASSERT_GT(pid, 0);
+    detached.push_back(pid);
+    EXPECT_EQ(platform->imagePath(pid), (dir / "sub" / name).string());
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), dir / "sub");
+}
+
+TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFail) {
+    const std::string notExecutable = (dir / "plain.txt").string();
+    std::ofstream(notExecutable) << "not a program";
+    // Passes every check a start can make beforehand; only exec itself can tell it is no program.
+    const std::string badFormat = (dir / "bad-format").string();
+    std::ofstream(badFormat) << "\x01\x02 neither ELF nor script";
+    fs::permissions(badFormat, fs::perms::owner_all);
+    const std::string program = copy("vdxnope" + unique);
+    struct Case {
+        std::string path;
+        std::string workDir;
+    };
+    const Case cases[] = {
+        {(dir / "missing").string(), dir.string()},
+        {badFormat, dir.string()},
+        {notExecutable, dir.string()},
+        {dir.string(), ""},                            // a folder
+        {program, (dir / "no-such-folder").string()},  // working folder missing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform->startProcess(c.path, c.workDir), 0) << c.path;
+        EXPECT_FALSE(platform->startProcessUnprivileged(c.path, c.workDir)) << c.path;
+    }
+    Task task;
+    task.actions = {{"missing", dir.string(), ActionKind::Start, ""},
+                    {"missing", dir.string(), ActionKind::LowPrivilegeStart, ""}};
+    TaskTable table;
+    table.storeTask(task, false);
+    actions.runActions(task, table);
+    EXPECT_EQ(task.actions[0].statusText, "失败：启动进程失败！");
+    EXPECT_EQ(task.actions[1].statusText, "失败：启动进程失败！");
+}
+
+TEST_F(LinuxProcessPlatformTest, ManyStartsLeaveNoZombie) {
+    ::setenv("VARDEX_SLEEPER_EXIT", "1", 1);
+    const std::string path = copy("vdxbrief" + unique);
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_GT(platform->startProcess(path, dir.string()), 0);
+    }
+    ::unsetenv("VARDEX_SLEEPER_EXIT");
+    // Nothing started may stay behind as a child of ours: neither running nor unreaped.
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST_F(LinuxProcessPlatformTest, LowPrivilegeStartDropsRootToTheDesktopUser) {
+    if (::geteuid() != 0) {
+        // Without root there is nothing to drop: a plain start.
+        const std::string name = "vdxlow" + unique;
+        ASSERT_TRUE(platform->startProcessUnprivileged(copy(name), dir.string()));
+        const std::int32_t pid = lookup.findProcessId(name);
+        detached.push_back(pid);
+        EXPECT_EQ(uidOf(pid), std::to_string(::getuid()));
+        return;
+    }
+    const std::string name = "vdxlow" + unique;
+    const std::string path = copy(name);
+    ::setenv("SUDO_UID", "65534", 1);
+    const bool started = platform->startProcessUnprivileged(path, dir.string());
+    ::unsetenv("SUDO_UID");
+    ASSERT_TRUE(started);
+    std::int32_t pid = 0;
+    ASSERT_TRUE(waitFor([&] { return (pid = lookup.findProcessId(name)) > 0; }));
+    detached.push_back(pid);
+    EXPECT_EQ(uidOf(pid), "65534");
+
+    // A program only root may run: the drop happens before exec, so exec refuses it.
+    const std::string rootOnly = copy("vdxrootonly" + unique);
+    fs::permissions(rootOnly, fs::perms::owner_all);
+    ::setenv("SUDO_UID", "65534", 1);
+    EXPECT_FALSE(platform->startProcessUnprivileged(rootOnly, dir.string()));
+    ::unsetenv("SUDO_UID");
+
+    // As root with no way to tell the desktop user, nothing is started with root's rights.
+    if (readFile("/proc/self/loginuid") == "4294967295" && !std::getenv("PKEXEC_UID") &&
+        !std::getenv("SUDO_UID")) {
+        EXPECT_FALSE(platform->startProcessUnprivileged(path, dir.string()));
+    }
+}
+
+}  // namespace
+}  // namespace vardex
