@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vardex with warnings as errors and runs the whole test suite,
-# then builds it again with AddressSanitizer and UndefinedBehaviorSanitizer and runs it again.
+# Installs what is missing, checks the formatting, builds Vardex with warnings as errors and runs
+# the whole test suite, then builds it again with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs it again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -13,6 +14,11 @@ run_suite() {
     cmake --build "$dir" -j "$jobs"
     ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 300
 }
+
+echo "== formatting (clang-format)"
+(cd "$root" && git ls-files -z -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \
+    'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' |
+    xargs -0 clang-format --dry-run --Werror)
 
 echo "== release build (warnings as errors)"
 run_suite "$root/build-test" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDEX_WERROR=ON

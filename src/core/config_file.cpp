@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "platform/files.h"
 #include "core/json_text.h"
 #include "core/text.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace vardex {

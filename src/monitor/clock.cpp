@@ -1,6 +1,5 @@
 #include "monitor/clock.h"
 
-
 namespace vardex {
 
 std::string formatLastRunText(const LocalDateTime& t) {

@@ -1,7 +1,7 @@
 #include "monitor/process_actions.h"
 
-#include "platform/paths.h"
 #include "monitor/status_texts.h"
+#include "platform/paths.h"
 
 namespace vardex {
 

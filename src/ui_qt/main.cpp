@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "core/config_file.h"
 #include "core/task.h"
 #include "monitor/engine.h"
@@ -15,7 +16,6 @@
 #include "ui_qt/main_window.h"
 #include "ui_qt/message_boxes.h"
 #include "ui_qt/single_instance.h"
-#include "app/command_line.h"
 #include "ui_qt/task_editor_opener.h"
 
 namespace {
@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
     QtMessageBoxes messages;
     LogonTaskSwitch logon(createSystemLogonBackend());
 
-    MainWindow window(MainWindowServices{table, interval, engine.cycle, messages, logon, saveConfig});
+    MainWindow window(
+        MainWindowServices{table, interval, engine.cycle, messages, logon, saveConfig});
     engine.cycle.setHost(&window);
     // The editor stores with saving and asks the window for the list; drop-downs share the
     // engine's process snapshot.
@@ -93,8 +94,7 @@ int main(int argc, char** argv) {
                                                      messages, [&] { window.refreshTaskList(); }});
     window.setTaskEditorOpener(
         [&editorOpener](std::int32_t taskId) { editorOpener.openTaskEditor(taskId); });
-    QObject::connect(&instance, &SingleInstance::showRequested, &window,
-                     &MainWindow::bringToFront);
+    QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);
     QObject::connect(&window, &MainWindow::closeConfirmed, &app, &QCoreApplication::quit);
 
     window.startUp(startHidden, [&](const std::function<void(std::int32_t)>& onInterval) {

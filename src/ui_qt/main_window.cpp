@@ -22,8 +22,8 @@ namespace vardex {
 namespace {
 
 const QString kRemoveQuestion = QStringLiteral("您确定要移除该项目吗？");
-const QString kCloseQuestion =
-    QStringLiteral("您确定要退出本工具吗？\r\n\r\n如果要隐藏主界面，请点击最小化，本工具将会在后台持续监控");
+const QString kCloseQuestion = QStringLiteral(
+    "您确定要退出本工具吗？\r\n\r\n如果要隐藏主界面，请点击最小化，本工具将会在后台持续监控");
 
 // The check box as start at logon sees it: set back, and told why through the program's message
 // boxes.

@@ -49,10 +49,11 @@ SettingsWindow::SettingsWindow(QWidget* owner, SettingsServices services)
     m_intervalEdit->setObjectName(QStringLiteral("编辑框检测间隔"));
     m_intervalEdit->setGeometry(152, 15, 88, 32);
     makeLabel(this, "标签2", QStringLiteral("毫秒"), {248, 23, 32, 16}, false);
-    makeLabel(this, "标签3",
-              QStringLiteral("程序将每过指定的毫秒数（默认5000）之后检测一次全部进程，然后进行相应的"
-                             "动作。"),
-              {32, 64, 248, 32}, true);
+    makeLabel(
+        this, "标签3",
+        QStringLiteral("程序将每过指定的毫秒数（默认5000）之后检测一次全部进程，然后进行相应的"
+                       "动作。"),
+        {32, 64, 248, 32}, true);
     makeLabel(this, "标签4",
               QStringLiteral("注意：如果间隔太短，可能造成上次的启动进程动作未完成时，下次检测又到"
                              "了，满足其他条件导致进程又被杀死！"),

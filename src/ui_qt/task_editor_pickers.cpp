@@ -3,8 +3,8 @@
 #include <QComboBox>
 
 #include "core/text.h"
-#include "platform/paths.h"
 #include "monitor/process_lookup.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "ui_qt/message_boxes.h"
 #include "ui_qt/process_combo_box.h"

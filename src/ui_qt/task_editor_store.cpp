@@ -2,8 +2,8 @@
 #include <QComboBox>
 
 #include "core/text.h"
-#include "platform/paths.h"
 #include "monitor/process_actions.h"
+#include "platform/paths.h"
 #include "ui_qt/message_boxes.h"
 #include "ui_qt/process_combo_box.h"
 #include "ui_qt/task_editor.h"

@@ -77,8 +77,8 @@ public:
                                              O_WRONLY | O_CREAT | O_TRUNC, 0644);
             posix_spawn_file_actions_adddup2(&actions, 1, 2);
         }
-        const int error = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(),
-                                      envp.data());
+        const int error =
+            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (error != 0) {
             m_pid = 0;

@@ -6,8 +6,8 @@
 
 #include <set>
 
-#include "support/fake_process_platform.h"
 #include "monitor/status_texts.h"
+#include "support/fake_process_platform.h"
 
 namespace vardex {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <ostream>
 
-#include "support/fake_process_platform.h"
 #include "monitor/status_texts.h"
+#include "support/fake_process_platform.h"
 
 namespace vardex {
 namespace {
@@ -38,8 +38,9 @@ struct ActionCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ActionCase& c, std::ostream* os) { *os << c.label; }
-
+void PrintTo(const ActionCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ActionOutcomeTest : public ProcessActionsTest,
                           public ::testing::WithParamInterface<ActionCase> {};

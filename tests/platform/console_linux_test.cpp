@@ -23,8 +23,9 @@ struct OutputCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const OutputCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const OutputCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class RunnerOutputTest : public ::testing::TestWithParam<OutputCase> {};
 

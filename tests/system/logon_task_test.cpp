@@ -80,8 +80,9 @@ struct ClickCase {
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.name; }
-
+void PrintTo(const ClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LogonClickTest : public LogonTaskSwitchTest,
                        public ::testing::WithParamInterface<ClickCase> {};

@@ -12,11 +12,11 @@
 #include <string>
 
 #include "core/task.h"
-#include "support/fake_process_platform.h"
 #include "monitor/process_lookup.h"
+#include "support/fake_process_platform.h"
+#include "ui_fakes.h"
 #include "ui_qt/process_combo_box.h"
 #include "ui_qt/task_editor.h"
-#include "ui_fakes.h"
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* out) {

@@ -17,7 +17,8 @@ TEST(HelpText, ParagraphsItemsVersionsAndSignature) {
     const QStringList paragraphs = parts[0].split(QStringLiteral("\r\n\r\n"));
     ASSERT_EQ(paragraphs.size(), 10);
     EXPECT_EQ(paragraphs[0], "这是自用的小工具，如果不能满足您的需求，敬请谅解。");
-    EXPECT_EQ(paragraphs[1], "1.条件进程只针对进程名进行操作；不支持多进程、不支持进程参数处理等；");
+    EXPECT_EQ(paragraphs[1],
+              "1.条件进程只针对进程名进行操作；不支持多进程、不支持进程参数处理等；");
     EXPECT_EQ(paragraphs[2],
               "2.条件没有优先级，根据添加顺序一个一个判断，因此组合不出来某些效果（这玩意巨麻烦，"
               "实在懒得搞太复杂了，因为感觉压根不会有多少人用这个小工具吧）；");

@@ -15,13 +15,13 @@
 #include <QTimer>
 
 #include "monitor/engine.h"
-#include "support/fake_process_platform.h"
 #include "monitor/status_texts.h"
+#include "support/fake_process_platform.h"
+#include "ui_fakes.h"
 #include "ui_qt/help_text.h"
 #include "ui_qt/main_window.h"
 #include "ui_qt/task_list_model.h"
 #include "ui_qt/tray_icon.h"
-#include "ui_fakes.h"
 
 namespace vardex {
 namespace {
@@ -81,7 +81,8 @@ protected:
     // one condition and no action, the third with one condition and two actions.
     void addThreeTasks() {
         Task first = makeTask(true, {exists("a.exe")}, {end("x.exe")});
-        first.conditions.push_back(Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""});
+        first.conditions.push_back(
+            Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""});
         table.append(first);
         table.append(makeTask(false, {exists("c.exe")}, {}));
         table.append(makeTask(true, {exists("d.exe")}, {end("y.exe"), end("z.exe")}));
@@ -219,9 +220,11 @@ TEST_F(MainWindowTest, ListIsAReportViewWithSixFixedColumns) {
 }
 
 TEST_F(MainWindowTest, RowsFollowTheTaskTable) {
-    Task task = makeTask(true, {exists("a.exe")}, {Action{"c.exe", "/opt/tools", ActionKind::Start, "s3"}});
+    Task task =
+        makeTask(true, {exists("a.exe")}, {Action{"c.exe", "/opt/tools", ActionKind::Start, "s3"}});
     task.conditions[0].statusText = "s1";
-    task.conditions.push_back(Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, "s2"});
+    task.conditions.push_back(
+        Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, "s2"});
     table.append(task);
     Task bare = makeTask(false, {}, {Action{"c.exe", "C:\\Tools\\", ActionKind::End, ""}});
     bare.statusText = "task status";
@@ -387,10 +390,10 @@ TEST_F(MainWindowTest, RunNowEvaluatesAndShowsTheOutcome) {
     child<QPushButton>("按钮立即执行")->click();
     settle();
     EXPECT_EQ(platform->terminated, std::vector<std::int32_t>({101}));
-    EXPECT_EQ(rowTexts(0)[5], QString::fromUtf8(status::kConditionHolds.data(),
-                                                 status::kConditionHolds.size()));
-    EXPECT_EQ(rowTexts(1)[5], QString::fromUtf8(status::kEndSucceeded.data(),
-                                                status::kEndSucceeded.size()));
+    EXPECT_EQ(rowTexts(0)[5],
+              QString::fromUtf8(status::kConditionHolds.data(), status::kConditionHolds.size()));
+    EXPECT_EQ(rowTexts(1)[5],
+              QString::fromUtf8(status::kEndSucceeded.data(), status::kEndSucceeded.size()));
     // A monitoring cycle never writes the configuration file.
     EXPECT_EQ(saves, 0);
 }
@@ -415,8 +418,8 @@ TEST_F(MainWindowTest, TimerRunsTheCycleAtTheConfiguredPeriod) {
     // the window and installs the tray icon again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return platform->enumerations > 0; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTexts(0)[5] != ""; }, 3000));
-    EXPECT_EQ(rowTexts(1)[5], QString::fromUtf8(status::kEndNotRunning.data(),
-                                                status::kEndNotRunning.size()));
+    EXPECT_EQ(rowTexts(1)[5],
+              QString::fromUtf8(status::kEndNotRunning.data(), status::kEndNotRunning.size()));
     EXPECT_TRUE(trayIcon()->isInstalled());
 }
 
@@ -498,8 +501,8 @@ TEST_F(MainWindowTest, TrayDoubleClickHidesAndShows) {
     EXPECT_EQ(rowCount(), 8);
 
     // Single clicks and context clicks do nothing on trays that report double clicks.
-    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context,
-                        QSystemTrayIcon::MiddleClick}) {
+    for (auto reason :
+         {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
         emit tray()->activated(reason);
         settle();
         EXPECT_TRUE(window->isVisible()) << reason;

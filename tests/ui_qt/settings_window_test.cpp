@@ -6,8 +6,8 @@
 #include <QStringList>
 #include <QTextDocumentFragment>
 
-#include "ui_qt/settings_window.h"
 #include "ui_fakes.h"
+#include "ui_qt/settings_window.h"
 
 namespace vardex {
 namespace {
@@ -22,15 +22,16 @@ protected:
 
     std::unique_ptr<SettingsWindow> open() {
         auto window = std::make_unique<SettingsWindow>(
-            nullptr, SettingsServices{
-                         interval,
-                         [this](std::int32_t period) {
-                             timerPeriod = period;
-                             steps << QStringLiteral("timer %1 (interval %2)").arg(period).arg(interval);
-                         },
-                         [this] { steps << QStringLiteral("save (interval %1)").arg(interval); },
-                         messages,
-                     });
+            nullptr,
+            SettingsServices{
+                interval,
+                [this](std::int32_t period) {
+                    timerPeriod = period;
+                    steps << QStringLiteral("timer %1 (interval %2)").arg(period).arg(interval);
+                },
+                [this] { steps << QStringLiteral("save (interval %1)").arg(interval); },
+                messages,
+            });
         window->show();
         return window;
     }
@@ -54,7 +55,8 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     const Control labels[] = {
         {"标签1", "请输入进程检测间隔", {32, 23, 112, 16}},
         {"标签2", "毫秒", {248, 23, 32, 16}},
-        {"标签3", "程序将每过指定的毫秒数（默认5000）之后检测一次全部进程，然后进行相应的动作。",
+        {"标签3",
+         "程序将每过指定的毫秒数（默认5000）之后检测一次全部进程，然后进行相应的动作。",
          {32, 64, 248, 32}},
         {"标签4",
          "注意：如果间隔太短，可能造成上次的启动进程动作未完成时，下次检测又到了，满足其他条件导致"
@@ -84,11 +86,7 @@ TEST_F(SettingsWindowTest, AcceptedIntervalsSetTimerThenIntervalThenSave) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {"100", 100},
-        {"2500ms", 2500},
-        {"1e3", 1},
-        {" ４０００", 4000},
-        {"　+42", 42},
+        {"100", 100}, {"2500ms", 2500}, {"1e3", 1}, {" ４０００", 4000}, {"　+42", 42},
     };
     for (const Case& c : cases) {
         interval = 3000;

@@ -26,8 +26,9 @@ TEST(TaskRows, TaskWithTwoConditionsAndAStartGivesThreeRows) {
     Task task;
     task.enabled = true;
     task.statusText = "never shown";
-    task.conditions = {condition(ConditionJoin::Or, "a.exe", ProcessPresence::Exists, "√ 条件满足！"),
-                       condition(ConditionJoin::And, "b.exe", ProcessPresence::NotExists, "s2")};
+    task.conditions = {
+        condition(ConditionJoin::Or, "a.exe", ProcessPresence::Exists, "√ 条件满足！"),
+        condition(ConditionJoin::And, "b.exe", ProcessPresence::NotExists, "s2")};
     task.actions = {action(ActionKind::Start, "/opt/tools", "c.exe", "s3")};
     table.append(task);
 
