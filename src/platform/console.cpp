@@ -2,6 +2,11 @@
 
 namespace vardex {
 
+std::string runConsoleCommand(std::string_view commandLine, const EventPump& pumpEvents,
+                              const ConsoleRunSettings& settings) {
+    return runConsoleCommandForResult(commandLine, pumpEvents, settings).output;
+}
+
 void appendOutputChunk(std::string& output, std::string_view chunk) {
     output.append(chunk.substr(0, chunk.find('\0')));
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,17 +28,34 @@ using EventPump = std::function<void()>;
 inline constexpr std::chrono::milliseconds kDefaultCommandTimeLimit{60000};
 
 struct ConsoleRunSettings {
-    // Started as `interpreter -c commandLine`.
-    std::string interpreter = "/bin/sh";
+    // The command interpreter's program; empty: the system's own. Started as
+    // `interpreter -c commandLine` (/bin/sh by default), on Windows as `cmd.exe /c commandLine`
+    // (the system folder's cmd.exe by default).
+    std::string interpreter;
     std::chrono::milliseconds timeLimit = kDefaultCommandTimeLimit;
+};
+
+// What one run gave.
+struct ConsoleResult {
+    // What runConsoleCommand returns.
+    std::string output;
+    // The interpreter's exit code, which is the command's. None when the interpreter could not be
+    // started, was ended by a signal or was killed at the time limit.
+    std::optional<int> exitCode;
 };
 
 // Blocks until the command has ended and everything it wrote before its end has been read,
 // calling `pumpEvents` (when given) between looks at the output. The command line is passed on
 // unchanged; no quoting is added. Empty when the command wrote nothing or the interpreter could
 // not be started. Each chunk of output is cut at its first zero byte (see appendOutputChunk).
+// On Windows the output comes from the console's code page as UTF-8, and the calling thread's
+// window messages are dispatched while it waits (by `pumpEvents` when given, else by the runner).
 std::string runConsoleCommand(std::string_view commandLine, const EventPump& pumpEvents = {},
                               const ConsoleRunSettings& settings = {});
+// The same run, with the exit code: programs tell success by it whatever language they print in.
+ConsoleResult runConsoleCommandForResult(std::string_view commandLine,
+                                         const EventPump& pumpEvents = {},
+                                         const ConsoleRunSettings& settings = {});
 
 // Appends one chunk as read from the pipe, up to its first zero byte. Console output is text; a
 // zero byte ends the text of that read, later reads are appended as usual.

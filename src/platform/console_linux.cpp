@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,11 +68,17 @@ public:
         }
         int status = 0;
         pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+        if (r == m_pid && WIFEXITED(status)) {
+            m_exitCode = WEXITSTATUS(status);
+        }
         if (r == m_pid || (r < 0 && errno == ECHILD)) {
             m_reaped = true;
         }
         return m_reaped;
     }
+
+    // Known once the child has ended by itself and was reaped here.
+    std::optional<int> exitCode() const { return m_exitCode; }
 
     void killAndReap() {
         if (m_reaped) {
@@ -88,6 +95,7 @@ public:
 private:
     pid_t m_pid;
     bool m_reaped = false;
+    std::optional<int> m_exitCode;
 };
 
 // Reads exactly the bytes waiting in the pipe as one chunk. Returns false when nothing was
@@ -142,7 +150,7 @@ pid_t spawnInterpreter(const ConsoleRunSettings& settings, const std::string& co
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &emptyMask);
 
-    std::string interpreter = settings.interpreter;
+    std::string interpreter = settings.interpreter.empty() ? "/bin/sh" : settings.interpreter;
     std::string dashC = "-c";
     std::string command = commandLine;
     char* argv[] = {interpreter.data(), dashC.data(), command.data(), nullptr};
@@ -157,8 +165,8 @@ pid_t spawnInterpreter(const ConsoleRunSettings& settings, const std::string& co
 
 }  // namespace
 
-std::string runConsoleCommand(std::string_view commandLine, const EventPump& pumpEvents,
-                              const ConsoleRunSettings& settings) {
+ConsoleResult runConsoleCommandForResult(std::string_view commandLine, const EventPump& pumpEvents,
+                                         const ConsoleRunSettings& settings) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
         return {};
@@ -191,7 +199,7 @@ std::string runConsoleCommand(std::string_view commandLine, const EventPump& pum
         if (steady_clock::now() >= deadline) {
             child.killAndReap();
             readWaitingChunk(readEnd.get(), output);
-            break;
+            return {std::move(output), std::nullopt};
         }
         if (pumpEvents) {
             pumpEvents();
@@ -207,7 +215,7 @@ std::string runConsoleCommand(std::string_view commandLine, const EventPump& pum
             }
         }
     }
-    return output;
+    return {std::move(output), child.exitCode()};
 }
 
 }  // namespace vardex

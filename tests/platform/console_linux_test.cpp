@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -146,6 +147,32 @@ TEST(RunnerTest, TimeLimitEndsTheCommandAndAllItStarted) {
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_TRUE(isGoneOrZombie(sleepPid));
+}
+
+TEST(RunnerTest, ExitCodeIsTheCommandsOwn) {
+    ConsoleRunSettings missing;
+    missing.interpreter = "/nonexistent/vardex/sh";
+    ConsoleRunSettings short_;
+    short_.timeLimit = 200ms;
+    struct Case {
+        const char* command;
+        ConsoleRunSettings settings;
+        std::optional<int> exitCode;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"true", {}, 0, ""},
+        {"echo out; exit 3", {}, 3, "out\n"},
+        {"vardex-no-such-command-xyz 2>/dev/null", {}, 127, ""},
+        {"kill -9 $$", {}, std::nullopt, ""},  // ended by a signal: no exit code
+        {"echo hi", missing, std::nullopt, ""},
+        {"echo early; sleep 10", short_, std::nullopt, "early\n"},  // killed at the time limit
+    };
+    for (const Case& c : cases) {
+        const ConsoleResult result = runConsoleCommandForResult(c.command, {}, c.settings);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.command;
+        EXPECT_EQ(result.output, c.output) << c.command;
+    }
 }
 
 TEST(RunnerTest, OutputChunkEndsAtItsFirstZeroByte) {
