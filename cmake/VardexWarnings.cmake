@@ -6,6 +6,11 @@ option(VARDEX_BUILD_FUZZ "Build the fuzz targets (clang only; instruments every 
 function(vardex_target_defaults target)
     target_compile_features(${target} PUBLIC cxx_std_20)
     set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+    if(WIN32)
+        # Every Windows call takes UTF-16 (the W functions); the narrow A ones are never used.
+        target_compile_definitions(${target} PRIVATE UNICODE _UNICODE NOMINMAX
+                                                     WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0A00)
+    endif()
     if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
         target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic)
         if(VARDEX_WERROR)
