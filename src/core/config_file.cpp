@@ -18,25 +18,25 @@ constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
 bool fileExists(const std::string& path) {
     std::error_code error;
-    return std::filesystem::exists(path, error);
+    return std::filesystem::exists(pathFromUtf8(path), error);
 }
 
 void createParentFolder(const std::string& path) {
     const std::string_view folder = folderWithSeparatorOf(path);
     if (!folder.empty()) {
         std::error_code error;
-        std::filesystem::create_directories(std::filesystem::path(folder), error);
+        std::filesystem::create_directories(pathFromUtf8(folder), error);
     }
 }
 
 bool readFileBytes(const std::string& path, std::string& bytes) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathFromUtf8(path), std::ios::binary);
     if (!in) {
         return false;
     }
     bytes.clear();
     std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
+    const auto size = std::filesystem::file_size(pathFromUtf8(path), error);
     if (!error && size <= kMaxFileBytes) {
         bytes.reserve(static_cast<std::size_t>(size));
     }

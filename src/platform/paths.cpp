@@ -32,4 +32,9 @@ std::string_view folderWithSeparatorOf(std::string_view path) {
     return pos == std::string_view::npos ? std::string_view() : path.substr(0, pos + 1);
 }
 
+std::filesystem::path pathFromUtf8(std::string_view utf8) {
+    return std::filesystem::path(
+        std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+}
+
 }  // namespace vardex

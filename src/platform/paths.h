@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -20,5 +21,9 @@ std::string joinFolderAndName(std::string_view folder, std::string_view name);
 std::string_view fileNameOf(std::string_view path);
 // The part up to and including the last separator (empty when there is none).
 std::string_view folderWithSeparatorOf(std::string_view path);
+
+// A path in UTF-8, as std::filesystem and the file streams take it. A std::filesystem::path made
+// from a plain std::string is read in the C runtime's code page on Windows, which is not UTF-8.
+std::filesystem::path pathFromUtf8(std::string_view utf8);
 
 }  // namespace vardex
