@@ -58,7 +58,9 @@ TEST(TextTest, LowerFoldsAsciiLettersOnly) {
 
 TEST(TextTest, PathHelpersAcceptBothSeparators) {
     EXPECT_EQ(joinFolderAndName("", "x.exe"), "x.exe");
-    EXPECT_EQ(joinFolderAndName("/opt/tools", "x"), "/opt/tools/x");
+    // Joined with the platform's own separator; one already there is kept.
+    EXPECT_EQ(joinFolderAndName("/opt/tools", "x"),
+              std::string("/opt/tools") + kPathSeparator + "x");
     EXPECT_EQ(joinFolderAndName("/opt/tools/", "x"), "/opt/tools/x");
     EXPECT_EQ(joinFolderAndName("C:\\Tools\\", "x.exe"), "C:\\Tools\\x.exe");
     EXPECT_EQ(fileNameOf("C:\\Games\\game.exe"), "game.exe");

@@ -8,6 +8,7 @@
 
 #include "monitor/status_texts.h"
 #include "support/fake_process_platform.h"
+#include "vardex/build_config.h"
 
 namespace vardex {
 namespace {
@@ -201,7 +202,8 @@ TEST_F(MonitorCycleTest, NamesAreStoredLowerCase) {
     cycle.runNow();
     EXPECT_EQ(table.at(1).conditions[0].processName, "notepad.exe");
     EXPECT_EQ(table.at(1).actions[0].targetName, "other.exe");
-    EXPECT_EQ(platform.started, std::vector<std::string>{"/opt/other.exe|/opt/"});
+    const std::string folder = std::string("/opt") + kPathSeparator;
+    EXPECT_EQ(platform.started, std::vector<std::string>{folder + "other.exe|" + folder});
 }
 
 TEST_F(MonitorCycleTest, LastRunTextOnlyWhenNoActionWasSkipped) {

@@ -6,6 +6,7 @@
 
 #include "monitor/status_texts.h"
 #include "support/fake_process_platform.h"
+#include "vardex/build_config.h"
 
 namespace vardex {
 namespace {
@@ -84,9 +85,10 @@ TEST_F(ProcessActionsTest, FullPathJoinsFolderAndLowerCaseName) {
                             {"z.exe", "C:\\Tools\\", ActionKind::Start, ""},
                             {"bare.exe", "", ActionKind::Start, ""}});
     actions.runActions(task, table);
+    const std::string joined = std::string("/opt/tools") + kPathSeparator;
     EXPECT_EQ(platform.started,
-              (std::vector<std::string>{"/opt/tools/x.exe|/opt/tools/",
-                                        "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"}));
+              (std::vector<std::string>{joined + "x.exe|" + joined, "C:\\Tools\\z.exe|C:\\Tools\\",
+                                        "bare.exe|"}));
     EXPECT_EQ(platform.startedUnprivileged,
               std::vector<std::string>{"/opt/tools/y.exe|/opt/tools/"});
 }
