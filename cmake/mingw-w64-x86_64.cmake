@@ -23,7 +23,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # imports system DLLs only.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Through a small script that keeps wine's own helper processes away from ctest's pipes.
 find_program(VARDEX_WINE wine)
 if(VARDEX_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${VARDEX_WINE})
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
