@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds Vardex with warnings as errors and runs
 # the whole test suite, then builds it again with AddressSanitizer and UndefinedBehaviorSanitizer
-# and runs it again.
+# and runs it again, then cross-builds it for Windows and runs the suite under wine.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
@@ -26,3 +26,5 @@ echo "== AddressSanitizer + UndefinedBehaviorSanitizer build"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
     run_suite "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DVARDEX_WERROR=ON -DVARDEX_SANITIZE=ON \
               -DVARDEX_BUILD_BENCH=OFF
+echo "== Windows: mingw-w64 cross-build, tests under wine"
+bash "$root/scripts/test-windows.sh" "$root/build-windows-test"
