@@ -22,6 +22,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # One self-contained exe: the C++ runtime, libgcc and winpthread are linked in, so the program
 # imports system DLLs only.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# A release build ships without its symbol table.
+set(CMAKE_EXE_LINKER_FLAGS_RELEASE_INIT "-s")
+set(CMAKE_EXE_LINKER_FLAGS_MINSIZEREL_INIT "-s")
 
 # Through a small script that keeps wine's own helper processes away from ctest's pipes.
 find_program(VARDEX_WINE wine)

@@ -79,9 +79,12 @@ run_tests() {
     ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 "$@"
 }
 
-echo "== Windows cross-build (mingw-w64, warnings as errors)"
+# A release build, optimised as the Linux one (-O2): the exe as it ships, stripped; without debug
+# information the build takes a third less time.
+echo "== Windows cross-build (mingw-w64, release, warnings as errors)"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARDEX_WERROR=ON >/dev/null
+      -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" -DVARDEX_WERROR=ON \
+      >/dev/null
 cmake --build "$build" -j "$jobs"
 
 status=0

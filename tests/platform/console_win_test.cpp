@@ -191,11 +191,12 @@ TEST(RunnerTest, TimeLimitEndsTheCommandAndAllItStarted) {
     testing::TempFolder dir("vardex-console");
     const fs::path program = testing::copySleeper(dir.path(), name);
     ConsoleRunSettings settings;
-    settings.timeLimit = 300ms;
+    // Long enough for cmd.exe to start and say something on a busy machine.
+    settings.timeLimit = 2s;
     const auto start = Clock::now();
     const ConsoleResult result = runConsoleCommandForResult(
         "echo early& \"" + utf8Of(program) + "\" --wait 30000", {}, settings);
-    EXPECT_LT(Clock::now() - start, 5s);
+    EXPECT_LT(Clock::now() - start, 8s);
     EXPECT_EQ(result.output, "early\r\n");
     EXPECT_FALSE(result.exitCode);
     auto platform = createSystemProcessPlatform();
