@@ -7,27 +7,21 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/config_file.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace vardex {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing::readFile;
 
 // Two clearly different tables, large enough that a save takes a while.
 TaskTable crashTable(int variant) {
@@ -67,9 +61,8 @@ pid_t startSaver(const std::string& path, const TaskTable (&tables)[2]) {
 }
 
 TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
-    std::string dir = (fs::temp_directory_path() / "vardex-crash-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const std::string path = dir + "/vardex.config";
+    const testing::TempFolder dir("vardex-crash");
+    const std::string path = (dir / "vardex.config").string();
     const TaskTable tables[2] = {crashTable(0), crashTable(1)};
     const std::string texts[2] = {writeConfigText(tables[0], crashInterval(0)),
                                   writeConfigText(tables[1], crashInterval(1))};
@@ -122,11 +115,10 @@ TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     std::int32_t interval = 0;
     ConfigFile(path).loadConfig(table, interval);
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
         left.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"vardex.config"});
-    fs::remove_all(dir);
 }
 
 }  // namespace
