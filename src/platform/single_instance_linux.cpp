@@ -356,8 +356,9 @@ private:
             }
             answers.swap(m_mailbox->answers);
         }
-        for (auto& [id, answer] : answers) {
-            const auto peer = std::find_if(m_peers.begin(), m_peers.end(), [&](const Peer& p) {
+        for (auto& [answered, answer] : answers) {
+            const std::uint64_t id = answered;
+            const auto peer = std::find_if(m_peers.begin(), m_peers.end(), [id](const Peer& p) {
                 return p.id == id && p.stage == Peer::Stage::Answer;
             });
             if (peer == m_peers.end()) {
