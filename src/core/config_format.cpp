@@ -187,56 +187,40 @@ std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
     // large table saves without building one.
     std::string out;
     out.reserve(64 + table.tasks().size() * 256);
-    const auto member = [&out](std::string_view name, std::string_view value) {
-        out.push_back('"');
-        out.append(name);
-        out.append("\":");
+    // Members after the first of their object; the first is written by the caller.
+    const auto member = [&out](std::string_view name, std::string_view value, bool first = false) {
+        out.append(first ? "\"" : ",\"").append(name).append("\":");
         appendJsonString(out, value);
     };
-    const auto number = [](auto value) { return intToText(static_cast<std::int32_t>(value)); };
-    out.push_back('{');
-    member("period", intToText(interval));
-    if (!table.empty()) {
-        out.append(",\"config\":[");
-        bool firstTask = true;
-        for (const Task& task : table.tasks()) {
-            out.append(firstTask ? "{" : ",{");
-            firstTask = false;
-            member("enable", task.enabled ? "true" : "false");
-            if (!task.conditions.empty()) {
-                out.append(",\"condition\":[");
-                bool first = true;
-                for (const Condition& c : task.conditions) {
-                    out.append(first ? "{" : ",{");
-                    first = false;
-                    member("conditionType", number(c.join));
-                    out.push_back(',');
-                    member("conditionProcessName", c.processName);
-                    out.push_back(',');
-                    member("conditionProcessExist", number(c.presence));
-                    out.push_back('}');
-                }
-                out.push_back(']');
-            }
-            if (!task.actions.empty()) {
-                out.append(",\"action\":[");
-                bool first = true;
-                for (const Action& a : task.actions) {
-                    out.append(first ? "{" : ",{");
-                    first = false;
-                    member("targetProcessPath", lengthenBackslashRuns(trimBlanks(a.targetPath)));
-                    out.push_back(',');
-                    member("targetProcessName", a.targetName);
-                    out.push_back(',');
-                    member("targetAction", number(a.kind));
-                    out.push_back('}');
-                }
-                out.push_back(']');
-            }
+    // A list of objects as a further member; left out when empty.
+    const auto list = [&out](std::string_view name, const auto& items, const auto& writeItem) {
+        if (items.empty()) {
+            return;
+        }
+        out.append(",\"").append(name).append("\":[");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            out.append(i == 0 ? "{" : ",{");
+            writeItem(items[i]);
             out.push_back('}');
         }
         out.push_back(']');
-    }
+    };
+    const auto number = [](auto value) { return intToText(static_cast<std::int32_t>(value)); };
+    out.push_back('{');
+    member("period", intToText(interval), true);
+    list("config", table.tasks(), [&](const Task& task) {
+        member("enable", task.enabled ? "true" : "false", true);
+        list("condition", task.conditions, [&](const Condition& c) {
+            member("conditionType", number(c.join), true);
+            member("conditionProcessName", c.processName);
+            member("conditionProcessExist", number(c.presence));
+        });
+        list("action", task.actions, [&](const Action& a) {
+            member("targetProcessPath", lengthenBackslashRuns(trimBlanks(a.targetPath)), true);
+            member("targetProcessName", a.targetName);
+            member("targetAction", number(a.kind));
+        });
+    });
     out.push_back('}');
     return out;
 }
