@@ -199,23 +199,27 @@ private:
         for (;;) {
             skipBlanks();
             elements.emplace_back();
-            if (!readValue(elements.back(), depth)) {
+            bool closed = false;
+            if (!readValue(elements.back(), depth) || !readSeparator(']', closed)) {
                 return false;
             }
-            skipBlanks();
-            if (atEnd()) {
-                return false;
-            }
-            const char c = m_text[m_pos++];
-            if (c == ']') {
+            if (closed) {
                 break;
-            }
-            if (c != ',') {
-                return false;
             }
         }
         out = JsonValue(std::move(elements));
         return true;
+    }
+
+    // What follows an element or a member: a comma, or the closing bracket (`closed` set).
+    bool readSeparator(char closing, bool& closed) {
+        skipBlanks();
+        if (atEnd()) {
+            return false;
+        }
+        const char c = m_text[m_pos++];
+        closed = c == closing;
+        return closed || c == ',';
     }
 
     bool readKey(std::string& key) {
@@ -282,19 +286,12 @@ private:
                 members.push_back(JsonMember{std::move(key), JsonValue()});
             }
             // Read in place; nothing is added to `members` meanwhile, so the reference holds.
-            if (!readValue(members[found].value, depth)) {
+            bool closed = false;
+            if (!readValue(members[found].value, depth) || !readSeparator('}', closed)) {
                 return false;
             }
-            skipBlanks();
-            if (atEnd()) {
-                return false;
-            }
-            const char c = m_text[m_pos++];
-            if (c == '}') {
+            if (closed) {
                 break;
-            }
-            if (c != ',') {
-                return false;
             }
         }
         out = JsonValue(std::move(members));
