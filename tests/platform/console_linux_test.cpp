@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <string>
 
+#include "support/process_state.h"
 #include "support/stderr_capture.h"
 #include "support/wait.h"
 
@@ -123,13 +123,8 @@ TEST(RunnerTest, DoesNotWaitForWhatTheCommandLeftRunning) {
 }
 
 bool isGoneOrZombie(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) {
-        return true;
-    }
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    const char state = testing::processState(pid);
+    return state == '\0' || state == 'Z';
 }
 
 TEST(RunnerTest, TimeLimitEndsTheCommandAndAllItStarted) {

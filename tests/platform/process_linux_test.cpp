@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "monitor/process_actions.h"
@@ -18,6 +17,7 @@
 #include "platform/process.h"
 #include "support/environment.h"
 #include "support/files.h"
+#include "support/process_state.h"
 #include "support/stderr_capture.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -33,22 +33,16 @@ using testing::readFile;
 using testing::waitFor;
 
 bool processAlive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    if (stat.empty()) {
-        return false;
-    }
-    const char state = stat[stat.rfind(')') + 2];
-    return state != 'Z' && state != 'X';
+    const char state = testing::processState(pid);
+    return state != '\0' && state != 'Z' && state != 'X';
 }
 
 std::string uidOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Uid:", 0) == 0) {
-            return line.substr(5, line.find('\t', 5) - 5);
-        }
-    }
-    return {};
+    const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t line = status.find("\nUid:\t");
+    return line == std::string::npos
+               ? std::string()
+               : status.substr(line + 6, status.find('\t', line + 6) - line - 6);
 }
 
 class LinuxProcessPlatformTest : public ::testing::Test {
@@ -229,10 +223,7 @@ TEST_F(LinuxProcessPlatformTest, ZombiesNeverCountAsRunning) {
     }
     ::unsetenv("VARDEX_SLEEPER_EXIT");
     children.push_back(pid);
-    ASSERT_TRUE(waitFor([&] {
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-        return !stat.empty() && stat[stat.rfind(')') + 2] == 'Z';
-    }));
+    ASSERT_TRUE(waitFor([&] { return testing::processState(pid) == 'Z'; }));
     std::string query = name;
     EXPECT_FALSE(lookup.isProcessRunning(query));
     lookup.takeSnapshot();
