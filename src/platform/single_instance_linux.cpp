@@ -227,7 +227,10 @@ public:
                                                                           : 0;
                 fds.push_back({peer.fd.get(), events, 0});
             }
-            if (::poll(fds.data(), fds.size(), msUntilFirstDeadline()) < 0 && errno != EINTR) {
+            if (::poll(fds.data(), fds.size(), msUntilFirstDeadline()) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
                 reportFailure("the single-instance channel stops", lastSystemError());
                 return;
             }
