@@ -1,9 +1,13 @@
 #include "app/application.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "app/settings_model.h"
 #include "app/task_editor_model.h"
 #include "app/texts.h"
 #include "app/user_messages.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
 
 namespace vardex {
@@ -28,6 +32,14 @@ public:
 NoView g_noView;
 
 }  // namespace
+
+void enterProgramFolder(std::string_view executablePath) {
+    const std::string_view folder = folderWithSeparatorOf(executablePath);
+    if (!folder.empty()) {
+        std::error_code ignored;
+        std::filesystem::current_path(std::filesystem::path(folder), ignored);
+    }
+}
 
 // The check box as start at logon sees it: set back through the interface, and the reason told
 // through the program's messages.

@@ -19,6 +19,10 @@ namespace vardex {
 
 class UserMessages;
 
+// The first step of every start: the program's own folder becomes the working folder, against
+// which started programs and a configuration path without a folder resolve.
+void enterProgramFolder(std::string_view executablePath);
+
 // What the application is made of. By default the system's own parts; tests pass a fake process
 // table, a settable clock and a logon registration in memory.
 struct ApplicationParts {
