@@ -51,7 +51,6 @@ public:
     TaskTable& table() { return m_table; }
     std::int32_t interval() const { return m_interval; }
     const ConfigFile& config() const { return m_config; }
-    MonitorEngine& engine() { return m_engine; }
     // The mode of the last opening of the task editor (0: a new task); it outlives the editor.
     std::int32_t editedTaskId() const { return m_editedTaskId; }
 
