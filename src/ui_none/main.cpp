@@ -2,9 +2,12 @@
 // period until it is ended.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/application.h"
@@ -14,6 +17,7 @@
 #include "app/user_messages.h"
 #include "core/config_file.h"
 #include "platform/files.h"
+#include "platform/single_instance.h"
 
 namespace {
 
@@ -45,23 +49,48 @@ public:
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
 
-    // The timer "时钟1": a tick every period until the program is ended. Ticks missed while a
-    // long cycle ran are skipped, not made up.
+    // Runs `work` on the thread of run(); callable from any thread.
+    void post(std::function<void()> work) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_posted.push_back(std::move(work));
+        }
+        m_wake.notify_one();
+    }
+
+    // The timer "时钟1": a tick every period until the program is ended, with posted work run in
+    // between. Ticks missed while a long cycle ran are skipped, not made up.
     [[noreturn]] void run(Application& app) {
         auto next = std::chrono::steady_clock::now() + m_period;
+        std::unique_lock lock(m_mutex);
         for (;;) {
-            std::this_thread::sleep_until(next);
-            app.timerTick();
-            next += m_period;
+            m_wake.wait_until(lock, next, [this] { return !m_posted.empty(); });
+            while (!m_posted.empty()) {
+                const std::function<void()> work = std::move(m_posted.front());
+                m_posted.pop_front();
+                lock.unlock();
+                work();
+                lock.lock();
+            }
             const auto now = std::chrono::steady_clock::now();
-            if (next < now) {
-                next = now + m_period;
+            if (now < next) {
+                continue;
+            }
+            lock.unlock();
+            app.timerTick();
+            lock.lock();
+            next += m_period;
+            if (next < std::chrono::steady_clock::now()) {
+                next = std::chrono::steady_clock::now() + m_period;
             }
         }
     }
 
 private:
     std::chrono::milliseconds m_period{forms::kDesignedTimerPeriodMs};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_posted;
 };
 
 }  // namespace
@@ -80,10 +109,22 @@ int main(int argc, char** argv) {
 
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
+    ConfigFile config = ConfigFile::forExecutable(exePath);
+    // The rules of one file never run twice. The program that runs them has no window to show.
+    SingleInstance instance(config.path());
+    if (!instance.claim()) {
+        std::fprintf(stderr, "vardex: already running for %s\n", config.path().c_str());
+        return 0;
+    }
     ConsoleMessages messages;
-    Application application(ApplicationParts{ConfigFile::forExecutable(exePath), messages});
+    Application application(ApplicationParts{std::move(config), messages});
     ConsoleView view;
     application.setView(view);
+    instance.serve([&view, &application](std::string request, SingleInstance::Reply reply) {
+        view.post([&application, request = std::move(request), reply = std::move(reply)] {
+            reply(application.answerRequest(request));
+        });
+    });
     std::fprintf(stderr, "%s\n", noWindowNotice(application.config().path()).c_str());
     application.startUp(commandLine.startHidden);
     view.run(application);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,9 +11,9 @@
 #include "app/command_line.h"
 #include "core/config_file.h"
 #include "platform/files.h"
+#include "platform/single_instance.h"
 #include "ui_qt/main_window.h"
 #include "ui_qt/message_boxes.h"
-#include "ui_qt/single_instance.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ std::string environmentValue(const char* name) {
 // hidden one (the logon entry), which has nothing to show. The exit status of this start.
 int handOverToRunningProgram(vardex::SingleInstance& instance, bool startHidden,
                              const std::string& configPath) {
-    if (!startHidden && !instance.askToShow()) {
+    if (!startHidden && !instance.ask(vardex::kShowRequest)) {
         std::fprintf(stderr, "vardex: already running for %s, but it does not answer\n",
                      configPath.c_str());
         return 1;
@@ -33,12 +34,19 @@ int handOverToRunningProgram(vardex::SingleInstance& instance, bool startHidden,
     return 0;
 }
 
-// Later starts' requests, answered by the application on this thread. The only one today asks
-// for the window.
+// Later starts' requests arrive on the channel's thread; the application answers them on the
+// window's thread.
 void answerLaterStarts(vardex::SingleInstance& instance, vardex::MainWindow& window,
                        vardex::Application& application) {
-    QObject::connect(&instance, &vardex::SingleInstance::showRequested, &window,
-                     [&application] { application.showWindow(); });
+    instance.serve(
+        [&window, &application](std::string request, vardex::SingleInstance::Reply reply) {
+            QMetaObject::invokeMethod(
+                &window,
+                [&application, request = std::move(request), reply = std::move(reply)] {
+                    reply(application.answerRequest(request));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace
@@ -81,19 +89,22 @@ int main(int argc, char** argv) {
     enterProgramFolder(exePath);
 
     ConfigFile config = ConfigFile::forExecutable(exePath);
-    SingleInstance instance(QString::fromStdString(config.path()));
-    if (!instance.claim()) {
-        return handOverToRunningProgram(instance, startHidden, config.path());
+    auto instance = std::make_unique<SingleInstance>(config.path());
+    if (!instance->claim()) {
+        return handOverToRunningProgram(*instance, startHidden, config.path());
     }
 
     QtMessageBoxes messages;
     Application application(ApplicationParts{std::move(config), messages});
     MainWindow window(application);
     application.setView(window);
-    answerLaterStarts(instance, window, application);
+    answerLaterStarts(*instance, window, application);
     QObject::connect(&window, &MainWindow::closeConfirmed, &qtApplication, &QCoreApplication::quit);
 
     application.startUp(startHidden);
-    // Nothing is saved at the end: every change was saved when it was made.
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The channel stops before the window it posts to goes. Nothing is saved at the end: every
+    // change was saved when it was made.
+    instance.reset();
+    return status;
 }
