@@ -1,11 +1,10 @@
 // Load and save of a large configuration: 1,000 tasks with 10 conditions and 10 actions each.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <string>
 
 #include "core/config_file.h"
+#include "support/temp_folder.h"
 
 namespace vardex {
 namespace {
@@ -29,25 +28,6 @@ TaskTable largeTable() {
     return table;
 }
 
-class TempFolder {
-public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "vardex-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~TempFolder() {
-        std::error_code error;
-        std::filesystem::remove_all(m_path, error);
-    }
-    std::string file(const char* name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
-
 void BM_WriteConfigText(benchmark::State& state) {
     const TaskTable table = largeTable();
     for (auto _ : state) {
@@ -70,8 +50,8 @@ void BM_ReadConfigText(benchmark::State& state) {
 
 // The whole save as the program does it: text, temporary file, flush to disk, rename.
 void BM_SaveConfig(benchmark::State& state) {
-    const TempFolder folder;
-    ConfigFile file(folder.file("vardex.config"));
+    const testing::TempFolder folder("vardex-bench");
+    ConfigFile file((folder / "vardex.config").string());
     const TaskTable table = largeTable();
     for (auto _ : state) {
         benchmark::DoNotOptimize(file.saveConfig(table, 5000));
@@ -79,8 +59,8 @@ void BM_SaveConfig(benchmark::State& state) {
 }
 
 void BM_LoadConfig(benchmark::State& state) {
-    const TempFolder folder;
-    ConfigFile file(folder.file("vardex.config"));
+    const testing::TempFolder folder("vardex-bench");
+    ConfigFile file((folder / "vardex.config").string());
     file.saveConfig(largeTable(), 5000);
     for (auto _ : state) {
         TaskTable table;

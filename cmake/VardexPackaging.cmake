@@ -18,13 +18,16 @@ foreach(icon IN ITEMS ${VARDEX_ICON_PNG_48} ${VARDEX_ICON_SVG})
             RENAME vardex${ext})
 endforeach()
 
-# Man pages are installed compressed, as Debian's policy asks.
+# Man pages are installed compressed, as Debian's policy asks. The page names the project's one
+# version number.
 find_program(GZIP_EXECUTABLE gzip REQUIRED)
+set(vardex_man ${CMAKE_CURRENT_BINARY_DIR}/vardex.1)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/vardex.1.in ${vardex_man} @ONLY)
 set(vardex_man_gz ${CMAKE_CURRENT_BINARY_DIR}/vardex.1.gz)
 add_custom_command(
     OUTPUT ${vardex_man_gz}
-    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${PROJECT_SOURCE_DIR}/packaging/vardex.1 > ${vardex_man_gz}
-    DEPENDS ${PROJECT_SOURCE_DIR}/packaging/vardex.1
+    COMMAND ${GZIP_EXECUTABLE} -9 -n -c ${vardex_man} > ${vardex_man_gz}
+    DEPENDS ${vardex_man}
     VERBATIM)
 add_custom_target(vardex_man ALL DEPENDS ${vardex_man_gz})
 install(FILES ${vardex_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)

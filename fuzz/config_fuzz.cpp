@@ -1,8 +1,10 @@
-// Fuzz target for everything that reads text from outside: the JSON document's parse and path
-// operations, and the configuration file's load and save.
+// Fuzz target for everything that reads text from outside: the JSON document's reading, and the
+// configuration file's load and save.
 //
-// Besides crashes, sanitizer reports and timeouts it checks three round trips:
+// Besides crashes, sanitizer reports and timeouts it checks four round trips:
 // - an object or array, written and parsed again, writes the same text;
+// - a value taken out of a document is the value its JSON text parses to (the document takes
+//   values out without writing them);
 // - a loaded table, saved and loaded again, is the same table (folders trimmed of blanks);
 // - a second save of that table writes the same text as the first.
 #include <algorithm>
@@ -14,6 +16,7 @@
 
 #include "core/config_format.h"
 #include "core/json_document.h"
+#include "core/json_text.h"
 #include "core/text.h"
 
 namespace {
@@ -26,41 +29,45 @@ void check(bool condition) {
     }
 }
 
+// What taking the value out must give: its JSON text read as a document of its own.
+void checkTakenOut(const JsonDocument& taken, const JsonValue& value) {
+    JsonDocument viaText;
+    viaText.parse(writeJson(value).value_or(std::string()));
+    check(taken.toText() == viaText.toText());
+}
+
 void fuzzDocument(std::string_view bytes) {
     JsonDocument doc;
     doc.parse(bytes);
-    if (doc.value().isObject() || doc.value().isArray()) {
+    const JsonValue& root = doc.value();
+    if (root.isObject() || root.isArray()) {
         const std::string text = doc.toText();
         JsonDocument again;
         check(again.parse(text));
         check(again.toText() == text);
     }
-
-    // The first line is used as a path, the rest as a value for the operations that take them.
-    const std::size_t lineEnd = bytes.find('\n');
-    const std::string_view path = bytes.substr(0, std::min<std::size_t>(lineEnd, 64));
-    const std::string_view value =
-        lineEnd == std::string_view::npos ? std::string_view() : bytes.substr(lineEnd + 1);
-    std::string resolved(path);
-    doc.resolvePath(resolved);
-    doc.typeOf(path);
-    doc.count(path);
-    doc.getText(path, false);
-    doc.getText(path, true);
-    doc.getObject(path).toText();
-    doc.getElementObject(0, path).toText();
-    doc.setValue(path, value, false);
-    doc.setValue(path, value, true);
-    doc.push(value, path, true);
-    doc.push(value, path, false);
-    doc.setElement(1, path, value, true);
-    doc.setExpression(path, value);
-    doc.removeElement(-1, path);
-    std::vector<std::string> names;
-    doc.memberNames(names, "");
-    doc.getNumber(path);
-    doc.toText();
-    doc.removeMember(path);
+    checkTakenOut(doc.getObject(""), root);
+    if (root.isObject()) {
+        for (const JsonMember& member : root.asObject()) {
+            if (member.name.empty()) {
+                continue;  // the empty name stands for the document itself
+            }
+            const JsonDocument taken = doc.getObject(member.name);
+            checkTakenOut(taken, member.value);
+            taken.count();
+            check(doc.getText(member.name) ==
+                  (member.value.isString() ? member.value.asString() : std::string()));
+        }
+    } else if (root.isArray()) {
+        for (std::size_t i = 0; i < root.asArray().size(); ++i) {
+            checkTakenOut(doc.getElementObject(i), root.asArray()[i]);
+        }
+        check(doc.count() == static_cast<std::int32_t>(root.asArray().size()));
+    }
+    // The first line is used as a member name.
+    const std::string_view name = bytes.substr(0, std::min<std::size_t>(bytes.find('\n'), 64));
+    doc.getObject(name).getObject("").toText();
+    doc.getText(name);
 }
 
 void fuzzConfig(std::string_view bytes) {

@@ -41,13 +41,18 @@ man_text=$(gzip -dc "$root/share/man/man1/vardex.1.gz")
 for word in '\-autorun' 'XDG_CONFIG_HOME' '.SH FILES'; do
     grep -q -F -- "$word" <<<"$man_text" || fail "man page lacks $word"
 done
-"$root/bin/vardex" --version | grep -q '2\.2' || fail "installed vardex --version"
+# The project's one version number, as the build knows it: major.minor.patch.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in the build"
+grep -q -F "\"Vardex ${version%.*}\"" <<<"$man_text" || fail "man page lacks the version ${version%.*}"
+[ "$("$root/bin/vardex" --version)" = "vardex $version" ] || fail "installed vardex --version"
 
 echo "== Debian package"
 (cd "$build" && cpack -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1) || { cat "$work/cpack.log"; fail "cpack"; }
 deb=$(ls "$work"/pkg/vardex_*.deb)
 control=$(dpkg-deb -f "$deb")
 grep -q '^Package: vardex$' <<<"$control" || fail "package name"
+[ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "package version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for lib in libqt6widgets6 libqt6dbus6 libc6 libstdc++6; do
     grep -q "$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"

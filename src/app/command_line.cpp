@@ -40,6 +40,10 @@ std::string versionText() {
     return "vardex " + std::string(kVersion) + "\n";
 }
 
+std::string noWindowNotice(const std::string& configPath) {
+    return "vardex: built without a window; running the rules in " + configPath + " until ended";
+}
+
 bool needsOffscreenPlatform(const std::function<std::string(const char*)>& environment,
                             const std::vector<std::string>& arguments) {
     if (!environment("QT_QPA_PLATFORM").empty()) {

@@ -24,6 +24,10 @@ std::string versionText();
 // program then runs on Qt's offscreen platform instead of failing to start.
 bool needsOffscreenPlatform(const std::function<std::string(const char*)>& environment,
                             const std::vector<std::string>& arguments);
+// What the program built without a window says once on standard error, so that whoever started
+// it knows that it runs and on which rules.
+std::string noWindowNotice(const std::string& configPath);
+
 inline constexpr const char* kNoDisplayNotice =
     "vardex: no display (DISPLAY and WAYLAND_DISPLAY are unset); running hidden, monitoring "
     "continues";

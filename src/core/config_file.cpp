@@ -1,13 +1,12 @@
 #include "core/config_file.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
+#include <system_error>
 
 #include "core/json_text.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/report.h"
 
 namespace vardex {
 namespace {
@@ -16,38 +15,14 @@ namespace {
 // treated as unreadable rather than read into memory.
 constexpr std::size_t kMaxFileBytes = std::size_t{16} << 20;
 
-bool fileExists(const std::string& path) {
-    std::error_code error;
-    return std::filesystem::exists(pathFromUtf8(path), error);
-}
-
-void createParentFolder(const std::string& path) {
-    const std::string_view folder = folderWithSeparatorOf(path);
-    if (!folder.empty()) {
-        std::error_code error;
-        std::filesystem::create_directories(pathFromUtf8(folder), error);
+// The folder that holds the file is made when it is missing (the user's settings folder on a
+// first run).
+bool makeParentFolder(const std::string& path, std::error_code& error) {
+    std::string_view folder = folderWithSeparatorOf(path);
+    if (folder.size() > 1) {
+        folder.remove_suffix(1);
     }
-}
-
-bool readFileBytes(const std::string& path, std::string& bytes) {
-    std::ifstream in(pathFromUtf8(path), std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    bytes.clear();
-    std::error_code error;
-    const auto size = std::filesystem::file_size(pathFromUtf8(path), error);
-    if (!error && size <= kMaxFileBytes) {
-        bytes.reserve(static_cast<std::size_t>(size));
-    }
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxFileBytes) {
-            return false;
-        }
-    }
-    return !in.bad();
+    return folder.empty() || makeFolders(std::string(folder), error);
 }
 
 // Whether a file that could not be read holds anything that a save would lose: text that is not
@@ -124,30 +99,36 @@ ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
 void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
                             const std::function<void(std::int32_t)>& onInterval) {
     if (!fileExists(m_path)) {
-        createParentFolder(m_path);
-        if (m_seedPath.empty() || copyToNewFile(m_seedPath, m_path) == NewFileResult::Failed) {
-            writeFileAtomically(m_path, sampleConfig());
-        }
-        if (!fileExists(m_path)) {
+        std::error_code error;
+        const bool created = makeParentFolder(m_path, error) &&
+                             ((!m_seedPath.empty() &&
+                               copyToNewFile(m_seedPath, m_path, error) != NewFileResult::Failed) ||
+                              writeFileAtomically(m_path, sampleConfig(), error));
+        if (!created) {
+            reportFailure("cannot create the rules file " + m_path, error);
             return;
         }
     }
     removeStaleTemporaryFiles(m_path);
     std::string bytes;
-    const bool readable = readFileBytes(m_path, bytes);
+    std::error_code error;
+    const bool readable = readWholeFile(m_path, bytes, error, kMaxFileBytes);
+    if (!readable) {
+        reportFailure("cannot read the rules file " + m_path, error);
+    }
     const std::string text = readable ? decodeConfigBytes(bytes) : std::string();
     const bool parsed = readConfigText(text, table, interval, onInterval);
     // Whatever the file held that could not be read is the user's: the next save keeps it first.
     m_backupPending = !parsed && (!readable || holdsContent(bytes, text));
 }
 
-bool ConfigFile::keepUnreadableFile() {
+bool ConfigFile::keepUnreadableFile(std::error_code& error) {
     if (!fileExists(m_path)) {
         return true;
     }
     std::string backup = m_path + ".bak";
     for (int n = 1; n <= 100; ++n) {
-        switch (copyToNewFile(m_path, backup)) {
+        switch (copyToNewFile(m_path, backup, error)) {
             case NewFileResult::Written:
                 return true;
             case NewFileResult::Failed:
@@ -162,15 +143,26 @@ bool ConfigFile::keepUnreadableFile() {
 
 bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval) {
     const std::string text = writeConfigText(table, interval);
-    createParentFolder(m_path);
+    std::error_code error;
+    if (!makeParentFolder(m_path, error)) {
+        reportFailure("cannot save the rules to " + m_path, error);
+        return false;
+    }
     if (m_backupPending) {
         // Without a copy of the unreadable file, overwriting it would lose it for good.
-        if (!keepUnreadableFile()) {
+        if (!keepUnreadableFile(error)) {
+            reportFailure(
+                "cannot keep a copy of the unread rules file " + m_path + " before saving over it",
+                error);
             return false;
         }
         m_backupPending = false;
     }
-    return writeFileAtomically(m_path, text);
+    if (!writeFileAtomically(m_path, text, error)) {
+        reportFailure("cannot save the rules to " + m_path, error);
+        return false;
+    }
+    return true;
 }
 
 void startupLoad(ConfigFile& file, TaskTable& table, std::int32_t& interval,

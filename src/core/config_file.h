@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "core/config_format.h"
 #include "core/task.h"
@@ -56,7 +57,7 @@ public:
     bool saveConfig(const TaskTable& table, std::int32_t interval);
 
 private:
-    bool keepUnreadableFile();
+    bool keepUnreadableFile(std::error_code& error);
 
     std::string m_path;
     std::string m_seedPath;

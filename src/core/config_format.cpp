@@ -1,8 +1,8 @@
 #include "core/config_format.h"
 
-#include <cmath>
 #include <span>
 
+#include "core/json_document.h"
 #include "core/json_text.h"
 #include "core/text.h"
 #include "core/text_encoding.h"
@@ -12,47 +12,6 @@ namespace vardex {
 namespace {
 
 constexpr std::int32_t kDefaultInterval = 5000;
-
-// A member (or, when read as a document of its own, the value holding it) is read the way such a
-// document reads it: written as JSON and evaluated again, so that a string holding a literal
-// counts as that literal ("5000" as 5000, "true" as true, "[{...}]" as an array). Values from a
-// file hold no raw backslashes, so only strings and numbers without JSON form change. A missing
-// member (nullptr) reads as undefined. The reader owns its tree and takes texts out of it, so
-// values are handed out for change.
-JsonValue& reread(JsonValue* value, JsonValue& storage) {
-    if (value == nullptr) {
-        storage = JsonValue();
-        return storage;
-    }
-    if (value->isString()) {
-        storage = readJsonLiteral(value->asString()).value_or(JsonValue::null());
-        return storage;
-    }
-    if (value->isNumber() && !std::isfinite(value->asNumber())) {
-        storage = JsonValue::null();
-        return storage;
-    }
-    return *value;
-}
-
-// Each task, condition and action is read through two documents in turn, so a string element
-// is evaluated twice.
-JsonValue& rereadTwice(JsonValue& value, JsonValue& first, JsonValue& second) {
-    return reread(&reread(&value, first), second);
-}
-
-// The JSON text of a member read as a document of its own.
-std::string rereadText(JsonValue* value) {
-    JsonValue storage;
-    return writeJson(reread(value, storage)).value_or(std::string());
-}
-
-// A member's string exactly as stored, taken out of the tree; the empty text for a missing member
-// or any other type.
-std::string takeText(JsonValue& object, std::string_view name) {
-    JsonValue* member = object.find(name);
-    return member != nullptr && member->isString() ? std::move(member->asString()) : std::string();
-}
 
 // Folders are kept in the file with every run of backslashes in them lengthened from k to 2k - 1
 // and read back by shortening each pair to one. A single backslash, the usual case, is written as
@@ -178,9 +137,10 @@ std::string decodeConfigBytes(std::string_view bytes) {
 bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& interval,
                     const std::function<void(std::int32_t)>& onInterval) {
     table.clear();
-    JsonValue root = evaluateDocumentText(text);
+    JsonDocument root;
+    root.parse(text);
 
-    interval = textToInt(rereadText(root.find("period")));
+    interval = textToInt(root.getObject("period").toText());
     if (interval <= 0) {
         interval = kDefaultInterval;
     }
@@ -188,53 +148,38 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
         onInterval(interval);
     }
 
-    JsonValue configStorage;
-    JsonValue& config = reread(root.find("config"), configStorage);
-    if (!config.isArray()) {
-        return root.isObject();
-    }
-    for (JsonValue& element : config.asArray()) {
-        JsonValue first;
-        JsonValue second;
-        JsonValue& taskValue = rereadTwice(element, first, second);
+    // Each task, condition and action is read as a document of its own and that once more, so a
+    // string element is evaluated twice.
+    const auto element = [](const JsonDocument& list, std::size_t index) {
+        return list.getElementObject(index).getObject("");
+    };
+    const JsonDocument config = root.getObject("config");
+    for (std::int32_t i = 0; i < config.count(); ++i) {
+        const JsonDocument taskDoc = element(config, i);
         Task task;
-        task.enabled = asciiLower(rereadText(taskValue.find("enable"))) == "true";
-
-        JsonValue conditionsStorage;
-        JsonValue& conditions = reread(taskValue.find("condition"), conditionsStorage);
-        if (conditions.isArray()) {
-            task.conditions.reserve(conditions.asArray().size());
-            for (JsonValue& c : conditions.asArray()) {
-                JsonValue s1;
-                JsonValue s2;
-                JsonValue& item = rereadTwice(c, s1, s2);
-                Condition& condition = task.conditions.emplace_back();
-                condition.join =
-                    static_cast<ConditionJoin>(textToInt(takeText(item, "conditionType")));
-                condition.processName = takeText(item, "conditionProcessName");
-                condition.presence = static_cast<ProcessPresence>(
-                    textToInt(takeText(item, "conditionProcessExist")));
-            }
+        task.enabled = asciiLower(taskDoc.getObject("enable").toText()) == "true";
+        const JsonDocument conditions = taskDoc.getObject("condition");
+        task.conditions.reserve(conditions.count());
+        for (std::int32_t j = 0; j < conditions.count(); ++j) {
+            const JsonDocument item = element(conditions, j);
+            Condition& condition = task.conditions.emplace_back();
+            condition.join = static_cast<ConditionJoin>(textToInt(item.getText("conditionType")));
+            condition.processName = item.getText("conditionProcessName");
+            condition.presence =
+                static_cast<ProcessPresence>(textToInt(item.getText("conditionProcessExist")));
         }
-        JsonValue actionsStorage;
-        JsonValue& actions = reread(taskValue.find("action"), actionsStorage);
-        if (actions.isArray()) {
-            task.actions.reserve(actions.asArray().size());
-            for (JsonValue& a : actions.asArray()) {
-                JsonValue s1;
-                JsonValue s2;
-                JsonValue& item = rereadTwice(a, s1, s2);
-                Action& action = task.actions.emplace_back();
-                action.targetPath = collapseBackslashPairs(takeText(item, "targetProcessPath"));
-                action.targetName = takeText(item, "targetProcessName");
-                action.kind = static_cast<ActionKind>(textToInt(takeText(item, "targetAction")));
-            }
+        const JsonDocument actions = taskDoc.getObject("action");
+        task.actions.reserve(actions.count());
+        for (std::int32_t j = 0; j < actions.count(); ++j) {
+            const JsonDocument item = element(actions, j);
+            Action& action = task.actions.emplace_back();
+            action.targetPath = collapseBackslashPairs(item.getText("targetProcessPath"));
+            action.targetName = item.getText("targetProcessName");
+            action.kind = static_cast<ActionKind>(textToInt(item.getText("targetAction")));
         }
         table.append(std::move(task));
-        // Released while it is still in the cache rather than with the whole tree at the end.
-        element = JsonValue();
     }
-    return root.isObject();
+    return root.value().isObject();
 }
 
 std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
@@ -242,56 +187,40 @@ std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
     // large table saves without building one.
     std::string out;
     out.reserve(64 + table.tasks().size() * 256);
-    const auto member = [&out](std::string_view name, std::string_view value) {
-        out.push_back('"');
-        out.append(name);
-        out.append("\":");
+    // Members after the first of their object; the first is written by the caller.
+    const auto member = [&out](std::string_view name, std::string_view value, bool first = false) {
+        out.append(first ? "\"" : ",\"").append(name).append("\":");
         appendJsonString(out, value);
     };
-    const auto number = [](auto value) { return intToText(static_cast<std::int32_t>(value)); };
-    out.push_back('{');
-    member("period", intToText(interval));
-    if (!table.empty()) {
-        out.append(",\"config\":[");
-        bool firstTask = true;
-        for (const Task& task : table.tasks()) {
-            out.append(firstTask ? "{" : ",{");
-            firstTask = false;
-            member("enable", task.enabled ? "true" : "false");
-            if (!task.conditions.empty()) {
-                out.append(",\"condition\":[");
-                bool first = true;
-                for (const Condition& c : task.conditions) {
-                    out.append(first ? "{" : ",{");
-                    first = false;
-                    member("conditionType", number(c.join));
-                    out.push_back(',');
-                    member("conditionProcessName", c.processName);
-                    out.push_back(',');
-                    member("conditionProcessExist", number(c.presence));
-                    out.push_back('}');
-                }
-                out.push_back(']');
-            }
-            if (!task.actions.empty()) {
-                out.append(",\"action\":[");
-                bool first = true;
-                for (const Action& a : task.actions) {
-                    out.append(first ? "{" : ",{");
-                    first = false;
-                    member("targetProcessPath", lengthenBackslashRuns(trimBlanks(a.targetPath)));
-                    out.push_back(',');
-                    member("targetProcessName", a.targetName);
-                    out.push_back(',');
-                    member("targetAction", number(a.kind));
-                    out.push_back('}');
-                }
-                out.push_back(']');
-            }
+    // A list of objects as a further member; left out when empty.
+    const auto list = [&out](std::string_view name, const auto& items, const auto& writeItem) {
+        if (items.empty()) {
+            return;
+        }
+        out.append(",\"").append(name).append("\":[");
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            out.append(i == 0 ? "{" : ",{");
+            writeItem(items[i]);
             out.push_back('}');
         }
         out.push_back(']');
-    }
+    };
+    const auto number = [](auto value) { return intToText(static_cast<std::int32_t>(value)); };
+    out.push_back('{');
+    member("period", intToText(interval), true);
+    list("config", table.tasks(), [&](const Task& task) {
+        member("enable", task.enabled ? "true" : "false", true);
+        list("condition", task.conditions, [&](const Condition& c) {
+            member("conditionType", number(c.join), true);
+            member("conditionProcessName", c.processName);
+            member("conditionProcessExist", number(c.presence));
+        });
+        list("action", task.actions, [&](const Action& a) {
+            member("targetProcessPath", lengthenBackslashRuns(trimBlanks(a.targetPath)), true);
+            member("targetProcessName", a.targetName);
+            member("targetAction", number(a.kind));
+        });
+    });
     out.push_back('}');
     return out;
 }

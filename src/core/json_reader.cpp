@@ -53,6 +53,19 @@ bool isIdentifierStart(char c) {
            static_cast<unsigned char>(c) >= 0x80;
 }
 
+// Length of the plain identifier (a script name such as period or x1) that starts at `pos`; 0
+// when none does. Bytes of multi-byte characters count as letters.
+std::size_t identifierLength(std::string_view text, std::size_t pos) {
+    if (pos >= text.size() || !isIdentifierStart(text[pos])) {
+        return 0;
+    }
+    std::size_t end = pos + 1;
+    while (end < text.size() && (isIdentifierStart(text[end]) || isDigit(text[end]))) {
+        ++end;
+    }
+    return end - pos;
+}
+
 // One pass over the text, recursive descent. Every failure simply returns false; the caller
 // throws the partial value away.
 class LiteralReader {
@@ -186,23 +199,27 @@ private:
         for (;;) {
             skipBlanks();
             elements.emplace_back();
-            if (!readValue(elements.back(), depth)) {
+            bool closed = false;
+            if (!readValue(elements.back(), depth) || !readSeparator(']', closed)) {
                 return false;
             }
-            skipBlanks();
-            if (atEnd()) {
-                return false;
-            }
-            const char c = m_text[m_pos++];
-            if (c == ']') {
+            if (closed) {
                 break;
-            }
-            if (c != ',') {
-                return false;
             }
         }
         out = JsonValue(std::move(elements));
         return true;
+    }
+
+    // What follows an element or a member: a comma, or the closing bracket (`closed` set).
+    bool readSeparator(char closing, bool& closed) {
+        skipBlanks();
+        if (atEnd()) {
+            return false;
+        }
+        const char c = m_text[m_pos++];
+        closed = c == closing;
+        return closed || c == ',';
     }
 
     bool readKey(std::string& key) {
@@ -269,19 +286,12 @@ private:
                 members.push_back(JsonMember{std::move(key), JsonValue()});
             }
             // Read in place; nothing is added to `members` meanwhile, so the reference holds.
-            if (!readValue(members[found].value, depth)) {
+            bool closed = false;
+            if (!readValue(members[found].value, depth) || !readSeparator('}', closed)) {
                 return false;
             }
-            skipBlanks();
-            if (atEnd()) {
-                return false;
-            }
-            const char c = m_text[m_pos++];
-            if (c == '}') {
+            if (closed) {
                 break;
-            }
-            if (c != ',') {
-                return false;
             }
         }
         out = JsonValue(std::move(members));
@@ -570,37 +580,23 @@ bool isBlankLiteral(std::string_view text) {
     return LiteralReader(text, JsonReadLimits{}).onlyBlanks();
 }
 
-std::size_t identifierLength(std::string_view text, std::size_t pos) {
-    if (pos >= text.size() || !isIdentifierStart(text[pos])) {
-        return 0;
-    }
-    std::size_t end = pos + 1;
-    while (end < text.size() && (isIdentifierStart(text[end]) || isDigit(text[end]))) {
-        ++end;
-    }
-    return end - pos;
-}
-
 std::optional<JsonValue> readJsonLiteral(std::string_view text, const JsonReadLimits& limits) {
     return LiteralReader(text, limits).readDocument();
 }
 
-std::optional<JsonValue> evaluateLiteral(std::string_view text, const JsonReadLimits& limits) {
-    std::optional<JsonValue> value = readJsonLiteral(text, limits);
-    if (!value || !value->isString()) {
-        return value;
-    }
-    // The string's content is read as a script of its own, where a raw line break ends nothing.
-    JsonReadLimits inner = limits;
-    inner.lineBreaksInStrings = false;
-    return readJsonLiteral(value->asString(), inner);
+JsonValue evaluateStringOnceMore(std::string_view content) {
+    // The content is read as a script of its own, where a raw line break ends nothing.
+    return readJsonLiteral(content).value_or(JsonValue::null());
 }
 
 JsonValue evaluateDocumentText(std::string_view text) {
     JsonReadLimits limits;
     limits.lineBreaksInStrings = true;
-    std::optional<JsonValue> value = evaluateLiteral(text, limits);
-    return value ? std::move(*value) : JsonValue::null();
+    std::optional<JsonValue> value = readJsonLiteral(text, limits);
+    if (!value) {
+        return JsonValue::null();
+    }
+    return value->isString() ? evaluateStringOnceMore(value->asString()) : std::move(*value);
 }
 
 }  // namespace vardex

@@ -31,27 +31,24 @@ std::optional<JsonValue> readJsonLiteral(std::string_view text, const JsonReadLi
 // Whether the text holds nothing but blanks and line breaks, the text that reads as undefined.
 bool isBlankLiteral(std::string_view text);
 
-// Length of the plain identifier (a script name such as da, period or x1) that starts at `pos`;
-// 0 when none does. Bytes of multi-byte characters count as letters.
-std::size_t identifierLength(std::string_view text, std::size_t pos);
+// What a string value evaluates to when it is evaluated once more, as a script evaluates a string
+// that an expression gave: its content read as a literal of its own ("5000" gives the number
+// 5000, "'x'" the string x, "[1]" an array, blank text undefined), null when the content is no
+// literal. The one rule behind every "evaluated once more" of the document and the configuration.
+JsonValue evaluateStringOnceMore(std::string_view content);
 
-// What evaluating `text` as a script expression gives, without running anything: its literal
-// value, except that a string is read once more as a literal of its own ("5000" with its quotes
-// gives the number 5000). nullopt when either reading fails.
-std::optional<JsonValue> evaluateLiteral(std::string_view text, const JsonReadLimits& limits = {});
-
-// What a whole document's text evaluates to (see evaluateLiteral); line breaks inside strings
-// count as characters there. Null when the text is no literal.
+// What a whole document's text evaluates to: its literal value, a string evaluated once more (see
+// above). Line breaks inside strings count as characters there. Null when the text is no literal.
 JsonValue evaluateDocumentText(std::string_view text);
 
 // The JSON text of a value: compact, members in their order, undefined members left out and
 // undefined elements written as null, non-finite numbers as null. A top-level undefined has no
-// text (nullopt). Strings escape the quotation mark, the backslash (except in strings stored with
-// raw backslashes), the control characters and the invisible format characters as \u with
-// lower-case hex digits; bytes that are not UTF-8 are written as \udc80 to \udcff, which the
-// reader turns back into those bytes, so every byte string survives a round trip.
+// text (nullopt). Strings escape the quotation mark, the backslash, the control characters and
+// the invisible format characters as \u with lower-case hex digits; bytes that are not UTF-8 are
+// written as \udc80 to \udcff, which the reader turns back into those bytes, so every byte string
+// survives a round trip.
 std::optional<std::string> writeJson(const JsonValue& value);
-void appendJsonString(std::string& out, std::string_view text, bool rawBackslashes = false);
+void appendJsonString(std::string& out, std::string_view text);
 
 // A number as a script writes it: shortest round-trip digits, exponent form below 1e-6 and from
 // 1e21 on ("1e+21"), "NaN", "Infinity", "-Infinity".

@@ -12,9 +12,9 @@ namespace vardex {
 class JsonValue;
 struct JsonMember;
 
-// One value of the document model: the JSON types plus `undefined`, which the document needs for
-// a missing root, for array holes and for members that are set to nothing. Objects keep their
-// members in the order in which they were added, which is the order the writer uses.
+// One value of the document model: the JSON types plus `undefined`, what a missing member or a
+// blank text evaluates to. Objects keep their members in the order in which they were read, which
+// is the order the writer uses.
 class JsonValue {
 public:
     enum class Type { Undefined, Null, Boolean, Number, String, Array, Object };
@@ -27,9 +27,7 @@ public:
     JsonValue(bool value);
     JsonValue(double value);
     JsonValue(std::int32_t value);
-    // A string whose backslashes are written out unescaped when `rawBackslashes` is set (see
-    // JsonDocument::setValue in plain mode).
-    explicit JsonValue(std::string text, bool rawBackslashes = false);
+    explicit JsonValue(std::string text);
     explicit JsonValue(const char* text);
     JsonValue(Array elements);
     JsonValue(Object members);
@@ -52,9 +50,8 @@ public:
     // Accessors for a value of the matching type (checked: std::bad_variant_access otherwise).
     bool asBoolean() const { return std::get<bool>(m_value); }
     double asNumber() const { return std::get<double>(m_value); }
-    const std::string& asString() const { return std::get<String>(m_value).text; }
-    std::string& asString() { return std::get<String>(m_value).text; }
-    bool hasRawBackslashes() const { return std::get<String>(m_value).rawBackslashes; }
+    const std::string& asString() const { return std::get<std::string>(m_value); }
+    std::string& asString() { return std::get<std::string>(m_value); }
     const Array& asArray() const { return std::get<Array>(m_value); }
     Array& asArray() { return std::get<Array>(m_value); }
     const Object& asObject() const { return std::get<Object>(m_value); }
@@ -63,17 +60,6 @@ public:
     // The member of an object or the element of an array that `key` names (an array index is
     // the canonical decimal text of a number below 2^32 - 1); nullptr for anything else.
     const JsonValue* find(std::string_view key) const;
-    JsonValue* find(std::string_view key);
-
-    // Sets a member of an object: over the member of that name, which keeps its place, or
-    // appended at the end. The value must be an object.
-    JsonValue& setMember(std::string_view name, JsonValue value);
-    // Removes a member of an object; false when there was none.
-    bool eraseMember(std::string_view name);
-
-    // Nesting depth: 0 for a scalar, 1 for an empty container, one more per level. Stops counting
-    // once `limit` is exceeded, so the cost is bounded for deep values.
-    int depth(int limit) const;
 
     friend bool operator==(const JsonValue&, const JsonValue&) = default;
 
@@ -81,13 +67,7 @@ private:
     struct Null {
         friend bool operator==(Null, Null) = default;
     };
-    struct String {
-        std::string text;
-        bool rawBackslashes = false;
-        friend bool operator==(const String&, const String&) = default;
-    };
-
-    std::variant<std::monostate, Null, bool, double, String, Array, Object> m_value;
+    std::variant<std::monostate, Null, bool, double, std::string, Array, Object> m_value;
 };
 
 struct JsonMember {
@@ -101,8 +81,7 @@ inline JsonValue::JsonValue(std::nullptr_t) : m_value(Null{}) {}
 inline JsonValue::JsonValue(bool value) : m_value(value) {}
 inline JsonValue::JsonValue(double value) : m_value(value) {}
 inline JsonValue::JsonValue(std::int32_t value) : m_value(static_cast<double>(value)) {}
-inline JsonValue::JsonValue(std::string text, bool rawBackslashes)
-    : m_value(String{std::move(text), rawBackslashes}) {}
+inline JsonValue::JsonValue(std::string text) : m_value(std::move(text)) {}
 inline JsonValue::JsonValue(const char* text) : JsonValue(std::string(text)) {}
 inline JsonValue::JsonValue(Array elements) : m_value(std::move(elements)) {}
 inline JsonValue::JsonValue(Object members) : m_value(std::move(members)) {}
@@ -115,8 +94,5 @@ inline JsonValue JsonValue::array() {
 inline JsonValue JsonValue::object() {
     return JsonValue(Object{});
 }
-
-// Whether `key` is an array index as a script sees it, and which one.
-bool arrayIndexOf(std::string_view key, std::size_t& index);
 
 }  // namespace vardex

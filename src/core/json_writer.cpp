@@ -42,7 +42,7 @@ void appendValue(std::string& out, const JsonValue& value) {
                                                        : "null");
             return;
         case JsonValue::Type::String:
-            appendJsonString(out, value.asString(), value.hasRawBackslashes());
+            appendJsonString(out, value.asString());
             return;
         case JsonValue::Type::Array: {
             out.push_back('[');
@@ -80,7 +80,7 @@ void appendValue(std::string& out, const JsonValue& value) {
 
 }  // namespace
 
-void appendJsonString(std::string& out, std::string_view text, bool rawBackslashes) {
+void appendJsonString(std::string& out, std::string_view text) {
     out.push_back('"');
     std::size_t i = 0;
     while (i < text.size()) {
@@ -88,7 +88,7 @@ void appendJsonString(std::string& out, std::string_view text, bool rawBackslash
         const std::size_t begin = i;
         while (i < text.size()) {
             const auto c = static_cast<unsigned char>(text[i]);
-            if (c < 0x20 || c >= 0x7F || c == '"' || (c == '\\' && !rawBackslashes)) {
+            if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') {
                 break;
             }
             ++i;

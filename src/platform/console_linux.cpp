@@ -13,6 +13,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/report.h"
+#include "platform/unique_fd_linux.h"
+
 extern char** environ;
 
 namespace vardex {
@@ -25,26 +28,6 @@ using std::chrono::steady_clock;
 constexpr int kPassWaitMs = 1;
 // After a kill at the time limit, how long to wait for the child to be reaped.
 constexpr auto kReapAfterKill = std::chrono::milliseconds(2000);
-
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : m_fd(fd) {}
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    ~UniqueFd() { reset(); }
-
-    int get() const { return m_fd; }
-    void reset() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
 
 // The started interpreter. Until it has been reaped, leaving the scope kills its whole process
 // group and reaps it, so no path out of the runner (time limit, a pump that throws) leaves a
@@ -113,6 +96,10 @@ bool readWaitingChunk(int fd, std::string& output) {
     return true;
 }
 
+std::string interpreterOf(const ConsoleRunSettings& settings) {
+    return settings.interpreter.empty() ? "/bin/sh" : settings.interpreter;
+}
+
 pid_t spawnInterpreter(const ConsoleRunSettings& settings, const std::string& commandLine,
                        int writeFd) {
     posix_spawn_file_actions_t actions;
@@ -150,17 +137,21 @@ pid_t spawnInterpreter(const ConsoleRunSettings& settings, const std::string& co
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setsigmask(&attr, &emptyMask);
 
-    std::string interpreter = settings.interpreter.empty() ? "/bin/sh" : settings.interpreter;
+    std::string interpreter = interpreterOf(settings);
     std::string dashC = "-c";
     std::string command = commandLine;
     char* argv[] = {interpreter.data(), dashC.data(), command.data(), nullptr};
 
     pid_t pid = -1;
-    int rc = posix_spawn(&pid, interpreter.c_str(), &actions, &attr, argv, environ);
+    const int rc = posix_spawn(&pid, interpreter.c_str(), &actions, &attr, argv, environ);
 
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : -1;
+    if (rc != 0) {
+        reportFailure("cannot run " + interpreter, std::error_code(rc, std::generic_category()));
+        return -1;
+    }
+    return pid;
 }
 
 }  // namespace
@@ -169,6 +160,7 @@ ConsoleResult runConsoleCommandForResult(std::string_view commandLine, const Eve
                                          const ConsoleRunSettings& settings) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
+        reportFailure("cannot run " + interpreterOf(settings), lastSystemError());
         return {};
     }
     UniqueFd readEnd(fds[0]);

@@ -1,31 +1,51 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <system_error>
 
-// The few file operations the configuration needs beyond the standard library: a replacement
-// that is never seen half-written, creation of a file that must not exist yet, and where the
-// program and the user's settings live.
+// The file operations the program needs beyond the standard library: where the program and the
+// user's settings live, whole-file reads, a replacement that is never seen half-written, creation
+// of a file that must not exist yet. Paths are UTF-8 texts. Operations that can fail say why in
+// `error`, so that the caller can report it with what it was doing.
 namespace vardex {
 
 // The running program's full path; empty when the system does not say.
 std::string executablePath();
 
+// The folder for the user's own settings; empty when no such folder can be told. On Linux
+// $XDG_CONFIG_HOME when it is an absolute path, else .config in the home folder: $HOME when it is
+// an absolute path, else the account's home folder from the password database.
+std::string userConfigFolder();
+
+// Whether the path names a file or a folder (through a link: whether its target exists).
+bool fileExists(const std::string& path);
+
 // Whether files can be created in the folder (empty: the current folder).
 bool isWritableFolder(const std::string& folder);
 
-// The folder for per-user settings ($XDG_CONFIG_HOME, else ~/.config); empty when unknown.
-std::string userConfigFolder();
+// Creates the folder and every missing folder above it; folders made here are private to the
+// user. True when the folder exists afterwards.
+bool makeFolders(const std::string& folder, std::error_code& error);
+
+// The whole file. Fails for a file larger than `maxBytes` (std::errc::file_too_large).
+bool readWholeFile(const std::string& path, std::string& bytes, std::error_code& error,
+                   std::size_t maxBytes = std::size_t{16} << 20);
 
 // Replaces the file's content as one step: the bytes go to a temporary file in the same folder,
 // are flushed to the disk, and the temporary file is then renamed over the old one. A failure at
 // any point leaves the old file whole. A symbolic link is followed, so the link stays; the file
-// keeps its permissions. False when the file could not be written.
-bool writeFileAtomically(const std::string& path, std::string_view bytes);
+// keeps its permissions. A new file gets the usual permissions for new files.
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error);
 
 enum class NewFileResult { Written, Exists, Failed };
 // Copies `source` to `target`, which must not exist yet; the copy is flushed to the disk.
-NewFileResult copyToNewFile(const std::string& source, const std::string& target);
+NewFileResult copyToNewFile(const std::string& source, const std::string& target,
+                            std::error_code& error);
+
+// True when no file is at the path afterwards, also when there was none.
+bool removeFile(const std::string& path, std::error_code& error);
 
 // Removes temporary files that writeFileAtomically left beside `path` when its process was
 // killed in the middle of a write.

@@ -1,5 +1,4 @@
 #include <dirent.h>
-#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -7,12 +6,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <string>
 
+#include "platform/account_linux.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/unique_fd_linux.h"
 
 namespace vardex {
 namespace {
@@ -42,11 +44,33 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Reads from the descriptor until its end, or until more than `maxBytes` have come.
+bool readAll(int fd, std::string& bytes, std::size_t maxBytes, std::error_code& error) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            error = lastSystemError();
+            return false;
+        }
+        if (n == 0) {
+            return true;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (bytes.size() > maxBytes) {
+            error = std::make_error_code(std::errc::file_too_large);
+            return false;
+        }
+    }
+}
+
 void syncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) {
+        ::fsync(fd.get());
     }
 }
 
@@ -55,6 +79,10 @@ std::string temporaryPrefix(std::string_view name) {
     std::string prefix(".");
     prefix.append(name).append(".tmp.");
     return prefix;
+}
+
+bool isAbsolute(const char* path) {
+    return path != nullptr && path[0] == '/';
 }
 
 }  // namespace
@@ -72,7 +100,8 @@ std::string executablePath() {
         }
         buffer.resize(buffer.size() * 2);
     }
-    // After the program file was replaced (an update) the link names the old file this way.
+    // After the program file was replaced (an update, a rebuild) the link names the old file this
+    // way; the path is where the new file now is.
     constexpr std::string_view kDeleted = " (deleted)";
     if (buffer.ends_with(kDeleted)) {
         buffer.resize(buffer.size() - kDeleted.size());
@@ -80,23 +109,75 @@ std::string executablePath() {
     return buffer;
 }
 
+std::string userConfigFolder() {
+    // Relative values are invalid by the base directory rules and are ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (isAbsolute(xdg)) {
+        return xdg;
+    }
+    std::string home;
+    if (const char* fromEnvironment = std::getenv("HOME"); isAbsolute(fromEnvironment)) {
+        home = fromEnvironment;
+    } else if (const auto account = accountOf(::getuid());
+               account && isAbsolute(account->home.c_str())) {
+        // Started without a login environment (a service, `env -i`).
+        home = account->home;
+    } else {
+        return std::string();
+    }
+    return joinFolderAndName(home, ".config");
+}
+
+bool fileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0;
+}
+
 bool isWritableFolder(const std::string& folder) {
     return ::access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
 }
 
-std::string userConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/') {
-        return xdg;
+bool makeFolders(const std::string& folder, std::error_code& error) {
+    struct stat info {};
+    for (std::size_t pos = 1; pos <= folder.size(); ++pos) {
+        if (pos < folder.size() && folder[pos] != '/') {
+            continue;
+        }
+        const std::string part = folder.substr(0, pos);
+        // The base directory rules ask for 0700 on the folders they make.
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = lastSystemError();
+            return false;
+        }
     }
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] != '\0') {
-        return joinFolderAndName(home, ".config");
+    if (::stat(folder.c_str(), &info) != 0) {
+        error = lastSystemError();
+        return false;
     }
-    return std::string();
+    if (!S_ISDIR(info.st_mode)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+bool readWholeFile(const std::string& path, std::string& bytes, std::error_code& error,
+                   std::size_t maxBytes) {
+    bytes.clear();
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) {
+        error = lastSystemError();
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0 &&
+        static_cast<std::size_t>(info.st_size) <= maxBytes) {
+        bytes.reserve(static_cast<std::size_t>(info.st_size));
+    }
+    return readAll(fd.get(), bytes, maxBytes, error);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error) {
     std::string target = path;
     struct stat linkInfo {};
     if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
@@ -108,30 +189,42 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     const std::string folder = folderOf(target);
     static std::atomic<unsigned> counter{0};
     std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    UniqueFd fd;
+    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
         temporary = joinFolderAndName(folder, temporaryPrefix(fileNameOf(target)) +
                                                   std::to_string(::getpid()) + "." +
                                                   std::to_string(counter++));
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) {
+        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd.valid() && errno != EEXIST) {
+            error = lastSystemError();
             return false;
         }
     }
-    if (fd < 0) {
+    if (!fd.valid()) {
+        error = std::make_error_code(std::errc::file_exists);
         return false;
     }
     struct stat old {};
     if (::stat(target.c_str(), &old) == 0) {
-        ::fchmod(fd, old.st_mode & 07777);
+        ::fchmod(fd.get(), old.st_mode & 07777);
         if (::geteuid() == 0) {
             // Started with root rights: the user's file must stay the user's.
-            [[maybe_unused]] const int ignored = ::fchown(fd, old.st_uid, old.st_gid);
+            [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
         }
     }
-    bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (!ok || ::rename(temporary.c_str(), target.c_str()) != 0) {
+    bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    if (!ok) {
+        error = lastSystemError();
+    }
+    if (::close(fd.release()) != 0 && ok) {
+        error = lastSystemError();
+        ok = false;
+    }
+    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+        error = lastSystemError();
+        ok = false;
+    }
+    if (!ok) {
         ::unlink(temporary.c_str());
         return false;
     }
@@ -139,41 +232,54 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     return true;
 }
 
-NewFileResult copyToNewFile(const std::string& source, const std::string& target) {
-    const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+NewFileResult copyToNewFile(const std::string& source, const std::string& target,
+                            std::error_code& error) {
+    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) {
+        error = lastSystemError();
         return NewFileResult::Failed;
     }
-    const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const bool exists = errno == EEXIST;
-        ::close(in);
-        return exists ? NewFileResult::Exists : NewFileResult::Failed;
+    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!out.valid()) {
+        error = lastSystemError();
+        return error == std::errc::file_exists ? NewFileResult::Exists : NewFileResult::Failed;
     }
     bool ok = true;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n <= 0) {
-            ok = n == 0;
+        if (n == 0) {
             break;
         }
-        if (!writeAll(out, std::string_view(buffer, static_cast<std::size_t>(n)))) {
+        if (n < 0 || !writeAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(n)))) {
             ok = false;
             break;
         }
     }
-    ok = ok && ::fsync(out) == 0;
-    ok = ::close(out) == 0 && ok;
-    ::close(in);
+    ok = ok && ::fsync(out.get()) == 0;
+    if (!ok) {
+        error = lastSystemError();
+    }
+    if (::close(out.release()) != 0 && ok) {
+        error = lastSystemError();
+        ok = false;
+    }
     if (!ok) {
         ::unlink(target.c_str());
         return NewFileResult::Failed;
     }
     return NewFileResult::Written;
+}
+
+bool removeFile(const std::string& path, std::error_code& error) {
+    if (::unlink(path.c_str()) == 0 || errno == ENOENT) {
+        return true;
+    }
+    error = lastSystemError();
+    return false;
 }
 
 void removeStaleTemporaryFiles(const std::string& path) {

@@ -19,7 +19,7 @@ struct ProcessInfo {
 };
 
 // The few things the engine needs of the operating system. One implementation per platform
-// (process_platform_linux.cpp, ...); tests use a fake.
+// (process_linux.cpp, ...); tests use a fake.
 class ProcessPlatform {
 public:
     virtual ~ProcessPlatform() = default;

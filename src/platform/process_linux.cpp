@@ -4,7 +4,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
-#include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -18,12 +17,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/account_linux.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "platform/report.h"
+#include "platform/unique_fd_linux.h"
 
 extern char** environ;
 
@@ -32,37 +36,6 @@ namespace {
 
 constexpr unsigned long kPfKthread = 0x00200000;  // PF_KTHREAD in the flags field of stat
 constexpr std::size_t kCommLength = 15;           // the kernel keeps this many bytes of a name
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    FileDescriptor(FileDescriptor&& other) noexcept : m_fd(other.release()) {}
-    FileDescriptor& operator=(FileDescriptor&& other) noexcept {
-        if (this != &other) {
-            reset(other.release());
-        }
-        return *this;
-    }
-    ~FileDescriptor() { reset(); }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    int release() {
-        const int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Reads a small /proc file. The kernel hands out such a file's whole text in one read when the
 // buffer is large enough, so a short read is the end: no second read just to see end of file.
@@ -159,7 +132,7 @@ std::string readLink(int dirFd, const char* name) {
 std::string fullNameOf(int procFd, std::string_view pidText, const StatFields& stat) {
     std::string comm(stat.comm);
     const std::string dirName(pidText);
-    FileDescriptor dir(::openat(procFd, dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::openat(procFd, dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dir.valid()) {
         return comm;
     }
@@ -209,18 +182,24 @@ struct StartPlan {
     std::vector<char*> envp;
 };
 
+// What the children tell the tool through the report pipe: the program's identifier once it has
+// been forked, or the step that failed and its errno.
+enum class ChildStep : int { Forked, Fork, Rights, Folder, Exec };
 struct ChildReport {
-    int kind;  // kReportPid or kReportError
-    int value;
+    ChildStep step;
+    int value;  // the identifier after Forked, else the errno
 };
-constexpr int kReportPid = 1;
-constexpr int kReportError = 2;
 
-void writeReport(int fd, int kind, int value) {
-    const ChildReport report{kind, value};
+void writeReport(int fd, ChildStep step, int value) {
+    const ChildReport report{step, value};
     // Smaller than PIPE_BUF, so the write is atomic.
     while (::write(fd, &report, sizeof report) < 0 && errno == EINTR) {
     }
+}
+
+[[noreturn]] void failChild(int reportFd, ChildStep step) {
+    writeReport(reportFd, step, errno);
+    ::_exit(127);
 }
 
 [[noreturn]] void execChild(const StartPlan& plan, int reportFd) {
@@ -241,50 +220,79 @@ void writeReport(int fd, int kind, int value) {
     }
     // Nothing of the tool's own (sockets, the configuration file) leaks into the program.
     ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-    if (plan.dropRights) {
-        if (::setgroups(plan.groups.size(), plan.groups.data()) != 0 || ::setgid(plan.gid) != 0 ||
-            ::setuid(plan.uid) != 0) {
-            writeReport(reportFd, kReportError, errno);
-            ::_exit(127);
-        }
+    if (plan.dropRights && (::setgroups(plan.groups.size(), plan.groups.data()) != 0 ||
+                            ::setgid(plan.gid) != 0 || ::setuid(plan.uid) != 0)) {
+        failChild(reportFd, ChildStep::Rights);
     }
     if (!plan.workDir.empty() && ::chdir(plan.workDir.c_str()) != 0) {
-        writeReport(reportFd, kReportError, errno);
-        ::_exit(127);
+        failChild(reportFd, ChildStep::Folder);
     }
     char* const argv[] = {const_cast<char*>(plan.path.c_str()), nullptr};
     ::execve(plan.path.c_str(), argv, plan.envp.empty() ? environ : plan.envp.data());
-    writeReport(reportFd, kReportError, errno);
-    ::_exit(127);
+    failChild(reportFd, ChildStep::Exec);
+}
+
+std::string errnoText(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Why a start that failed in a child failed, for the report.
+std::string childFailure(const StartPlan& plan, const ChildReport& report) {
+    switch (report.step) {
+        case ChildStep::Fork:
+            return "fork: " + errnoText(report.value);
+        case ChildStep::Rights:
+            return "taking the rights of user " + std::to_string(plan.uid) + ": " +
+                   errnoText(report.value);
+        case ChildStep::Folder:
+            return "working folder " + plan.workDir + ": " + errnoText(report.value);
+        default:
+            return errnoText(report.value);
+    }
 }
 
 // A rule whose program is missing is tried again on every change of the process list; telling
 // that without two forks keeps such a rule cheap. The exec stays the final word on the rest.
-bool worthForking(const StartPlan& plan) {
+// Empty when the start is worth trying, else why not.
+std::string whyNotStartable(const StartPlan& plan) {
     struct stat st;
-    if (::stat(plan.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
-        return false;
+    if (::stat(plan.path.c_str(), &st) != 0) {
+        return errnoText(errno);
     }
-    return plan.workDir.empty() || (::stat(plan.workDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) == 0) {
+        return "not an executable file";
+    }
+    if (plan.workDir.empty()) {
+        return std::string();
+    }
+    if (::stat(plan.workDir.c_str(), &st) != 0) {
+        return "working folder " + plan.workDir + ": " + errnoText(errno);
+    }
+    return S_ISDIR(st.st_mode) ? std::string()
+                               : "working folder " + plan.workDir + ": not a folder";
+}
+
+std::int32_t failedStart(const StartPlan& plan, std::string_view reason) {
+    reportFailure("cannot start " + plan.path, reason);
+    return 0;
 }
 
 // Starts the program detached: an intermediate child starts it in a new session and exits at
 // once, so the program outlives the tool and is reaped by the system, never left as our zombie.
 // A close-on-exec pipe tells whether the exec itself succeeded.
 std::int32_t launch(const StartPlan& plan) {
-    if (!worthForking(plan)) {
-        return 0;
+    if (const std::string reason = whyNotStartable(plan); !reason.empty()) {
+        return failedStart(plan, reason);
     }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) {
-        return 0;
+        return failedStart(plan, "pipe: " + errnoText(errno));
     }
-    FileDescriptor readEnd(fds[0]);
-    FileDescriptor writeEnd(fds[1]);
+    UniqueFd readEnd(fds[0]);
+    UniqueFd writeEnd(fds[1]);
     const pid_t middle = ::fork();
     if (middle < 0) {
-        return 0;
+        return failedStart(plan, "fork: " + errnoText(errno));
     }
     if (middle == 0) {
         ::setsid();
@@ -292,7 +300,7 @@ std::int32_t launch(const StartPlan& plan) {
         if (child == 0) {
             execChild(plan, writeEnd.get());
         }
-        writeReport(writeEnd.get(), child > 0 ? kReportPid : kReportError,
+        writeReport(writeEnd.get(), child > 0 ? ChildStep::Forked : ChildStep::Fork,
                     child > 0 ? child : errno);
         ::_exit(0);
     }
@@ -301,7 +309,7 @@ std::int32_t launch(const StartPlan& plan) {
     while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
     std::int32_t pid = 0;
-    bool failed = false;
+    std::optional<ChildReport> failure;
     ChildReport report{};
     for (;;) {
         const ssize_t n = ::read(readEnd.get(), &report, sizeof report);
@@ -311,13 +319,13 @@ std::int32_t launch(const StartPlan& plan) {
         if (n != static_cast<ssize_t>(sizeof report)) {
             break;  // end of file: the program was executed (or everything has gone)
         }
-        if (report.kind == kReportPid) {
+        if (report.step == ChildStep::Forked) {
             pid = report.value;
         } else {
-            failed = true;
+            failure = report;
         }
     }
-    return failed ? 0 : pid;
+    return failure ? failedStart(plan, childFailure(plan, *failure)) : pid;
 }
 
 // The desktop user behind a tool that runs as root: who ran sudo or pkexec, else the owner of the
@@ -346,25 +354,21 @@ std::optional<uid_t> desktopUser() {
 }
 
 bool prepareDropTo(uid_t uid, StartPlan& plan) {
-    struct passwd pw;
-    struct passwd* result = nullptr;
-    std::vector<char> buf(16384);
-    if (::getpwuid_r(uid, &pw, buf.data(), buf.size(), &result) != 0 || !result) {
+    const auto account = accountOf(uid);
+    if (!account) {
         return false;
     }
     plan.dropRights = true;
-    plan.uid = pw.pw_uid;
-    plan.gid = pw.pw_gid;
+    plan.uid = account->uid;
+    plan.gid = account->gid;
     int count = 64;
     plan.groups.resize(count);
-    if (::getgrouplist(pw.pw_name, pw.pw_gid, plan.groups.data(), &count) < 0) {
+    if (::getgrouplist(account->name.c_str(), account->gid, plan.groups.data(), &count) < 0) {
         plan.groups.resize(count);
-        ::getgrouplist(pw.pw_name, pw.pw_gid, plan.groups.data(), &count);
+        ::getgrouplist(account->name.c_str(), account->gid, plan.groups.data(), &count);
     }
     plan.groups.resize(count);
     // The program sees the user's own home and name, not root's.
-    const std::string home = pw.pw_dir ? pw.pw_dir : "/";
-    const std::string name = pw.pw_name ? pw.pw_name : "";
     for (char** e = environ; e && *e; ++e) {
         const std::string_view entry(*e);
         if (!startsWith(entry, "HOME=") && !startsWith(entry, "USER=") &&
@@ -372,9 +376,9 @@ bool prepareDropTo(uid_t uid, StartPlan& plan) {
             plan.envStorage.emplace_back(entry);
         }
     }
-    plan.envStorage.push_back("HOME=" + home);
-    plan.envStorage.push_back("USER=" + name);
-    plan.envStorage.push_back("LOGNAME=" + name);
+    plan.envStorage.push_back("HOME=" + (account->home.empty() ? "/" : account->home));
+    plan.envStorage.push_back("USER=" + account->name);
+    plan.envStorage.push_back("LOGNAME=" + account->name);
     for (std::string& s : plan.envStorage) {
         plan.envp.push_back(s.data());
     }
@@ -463,8 +467,11 @@ public:
             // Never fall back to starting with root's rights: when the desktop user cannot be
             // told, the start fails.
             const auto uid = desktopUser();
-            if (!uid || (*uid != 0 && !prepareDropTo(*uid, plan))) {
-                return false;
+            if (!uid) {
+                return failedStart(plan, "the desktop user whose rights it should have is unknown");
+            }
+            if (*uid != 0 && !prepareDropTo(*uid, plan)) {
+                return failedStart(plan, "no account for user " + std::to_string(*uid));
             }
         }
         return launch(plan) != 0;
@@ -474,7 +481,7 @@ public:
         if (target.processId <= 0) {
             return false;
         }
-        FileDescriptor pidfd(static_cast<int>(::syscall(SYS_pidfd_open, target.processId, 0)));
+        UniqueFd pidfd(static_cast<int>(::syscall(SYS_pidfd_open, target.processId, 0)));
         if (!pidfd.valid() && errno != ENOSYS) {
             return false;
         }
@@ -494,8 +501,7 @@ public:
             return {};
         }
         const std::string dirName = std::to_string(processId);
-        FileDescriptor dir(
-            ::openat(m_procFd.get(), dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd dir(::openat(m_procFd.get(), dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         return dir.valid() ? readLink(dir.get(), "exe") : std::string();
     }
 
@@ -533,7 +539,7 @@ private:
                stat->state != 'X' && showsName(stat->comm, target.exeName);
     }
 
-    FileDescriptor m_procFd;
+    UniqueFd m_procFd;
     std::size_t m_lastCount = 0;
     std::unordered_map<std::int32_t, LongName> m_longNames;
     std::uint64_t m_pass = 0;

@@ -21,10 +21,8 @@ std::string desktopExecArgument(std::string_view argument);
 // The whole entry for a program at `exePath`.
 std::string desktopEntryText(std::string_view exePath);
 
-// The user's autostart folder: $XDG_CONFIG_HOME/autostart when that is an absolute path,
-// otherwise `home`/.config/autostart. Empty when neither is usable.
-std::string autostartFolderFor(const char* xdgConfigHome, const char* home);
-// The same for the running program's environment (the account's home when HOME is unset).
+// The user's autostart folder: "autostart" in the folder for the user's settings. Empty when that
+// is unknown.
 std::string userAutostartFolder();
 
 class XdgAutostartBackend final : public LogonBackend {
@@ -35,8 +33,8 @@ public:
     // True when the entry exists and the session has not been told to skip it (Hidden=true,
     // X-GNOME-Autostart-enabled=false).
     bool isRegistered() override;
-    // Writes the entry whole or not at all: a temporary file in the same folder, renamed over
-    // the entry. Creates the folder when needed.
+    // Writes the entry whole or not at all (see writeFileAtomically). Creates the folder when
+    // needed.
     bool registerAtLogon() override;
     // An entry that is already gone counts as removed.
     bool unregisterAtLogon() override;

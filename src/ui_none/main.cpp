@@ -1,21 +1,101 @@
-// The program vardex without any window: loads the rules and runs them on the configured period
-// until it is ended.
+// The program vardex without any window: it loads the rules and runs them on the configured
+// period until it is ended.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "app/application.h"
 #include "app/command_line.h"
+#include "app/forms.h"
+#include "app/main_view.h"
+#include "app/user_messages.h"
 #include "core/config_file.h"
-#include "core/task.h"
-#include "monitor/engine.h"
 #include "platform/files.h"
+#include "platform/single_instance.h"
+
+namespace {
+
+using namespace vardex;
+
+// Nobody sees a message box here: messages go to standard error, and a question (which no
+// command of this program asks) is answered Cancel.
+class ConsoleMessages final : public UserMessages {
+public:
+    void info(std::string_view text) override {
+        std::fprintf(stderr, "vardex: %.*s\n", static_cast<int>(text.size()), text.data());
+    }
+    bool confirm(std::string_view) override { return false; }
+};
+
+// The interface of a program without a window: only the timer is real.
+class ConsoleView final : public MainView {
+public:
+    void setTimerPeriod(std::int32_t milliseconds) override {
+        m_period = std::chrono::milliseconds(milliseconds);
+    }
+    void refreshTaskList() override {}
+    void installTrayIcon() override {}
+    void removeTrayIcon() override {}
+    void setLogonChecked(bool) override {}
+    bool isWindowShown() const override { return false; }
+    void showWindow() override {}
+    void hideWindow() override {}
+    void showTaskEditor(TaskEditorModel&) override {}
+    void showSettingsWindow(SettingsModel&) override {}
+
+    // Runs `work` on the thread of run(); callable from any thread.
+    void post(std::function<void()> work) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_posted.push_back(std::move(work));
+        }
+        m_wake.notify_one();
+    }
+
+    // The timer "时钟1": a tick every period until the program is ended, with posted work run in
+    // between. Ticks missed while a long cycle ran are skipped, not made up.
+    [[noreturn]] void run(Application& app) {
+        auto next = std::chrono::steady_clock::now() + m_period;
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait_until(lock, next, [this] { return !m_posted.empty(); });
+            while (!m_posted.empty()) {
+                const std::function<void()> work = std::move(m_posted.front());
+                m_posted.pop_front();
+                lock.unlock();
+                work();
+                lock.lock();
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now < next) {
+                continue;
+            }
+            lock.unlock();
+            app.timerTick();
+            lock.lock();
+            next += m_period;
+            if (next < std::chrono::steady_clock::now()) {
+                next = std::chrono::steady_clock::now() + m_period;
+            }
+        }
+    }
+
+private:
+    std::chrono::milliseconds m_period{forms::kDesignedTimerPeriodMs};
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_posted;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    using namespace vardex;
-
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const CommandLine commandLine = readCommandLine(arguments);
     if (commandLine.request == CommandLine::Request::Help) {
@@ -27,14 +107,25 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    ConfigFile config = ConfigFile::forExecutable(executablePath());
-    TaskTable table;
-    std::int32_t interval = 0;
-    table.setSaveHook([&] { config.saveConfig(table, interval); });
-    MonitorEngine engine(table);
-    config.loadConfig(table, interval);
-    for (;;) {
-        engine.cycle.timerTick();
-        std::this_thread::sleep_for(std::chrono::milliseconds(interval > 0 ? interval : 5000));
+    const std::string exePath = executablePath();
+    enterProgramFolder(exePath);
+    ConfigFile config = ConfigFile::forExecutable(exePath);
+    // The rules of one file never run twice. The program that runs them has no window to show.
+    SingleInstance instance(config.path());
+    if (!instance.claim()) {
+        std::fprintf(stderr, "vardex: already running for %s\n", config.path().c_str());
+        return 0;
     }
+    ConsoleMessages messages;
+    Application application(ApplicationParts{std::move(config), messages});
+    ConsoleView view;
+    application.setView(view);
+    instance.serve([&view, &application](std::string request, SingleInstance::Reply reply) {
+        view.post([&application, request = std::move(request), reply = std::move(reply)] {
+            reply(application.answerRequest(request));
+        });
+    });
+    std::fprintf(stderr, "%s\n", noWindowNotice(application.config().path()).c_str());
+    application.startUp(commandLine.startHidden);
+    view.run(application);
 }

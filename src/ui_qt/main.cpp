@@ -1,28 +1,52 @@
-// The program vardex: the main window over the task table, the monitoring engine and the
-// configuration file (beside the executable, or in the user's configuration folder).
+// The program vardex with its Qt interface: the main window over the application.
 
 #include <QApplication>
-#include <QDir>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/application.h"
 #include "app/command_line.h"
 #include "core/config_file.h"
-#include "core/task.h"
-#include "monitor/engine.h"
-#include "system/logon_task.h"
+#include "platform/files.h"
+#include "platform/single_instance.h"
 #include "ui_qt/main_window.h"
 #include "ui_qt/message_boxes.h"
-#include "ui_qt/single_instance.h"
-#include "ui_qt/task_editor_opener.h"
 
 namespace {
 
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value != nullptr ? value : "";
+}
+
+// Another program holds the configuration file: it shows its window unless this start was a
+// hidden one (the logon entry), which has nothing to show. The exit status of this start.
+int handOverToRunningProgram(vardex::SingleInstance& instance, bool startHidden,
+                             const std::string& configPath) {
+    if (!startHidden && !instance.ask(vardex::kShowRequest)) {
+        std::fprintf(stderr, "vardex: already running for %s, but it does not answer\n",
+                     configPath.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+// Later starts' requests arrive on the channel's thread; the application answers them on the
+// window's thread.
+void answerLaterStarts(vardex::SingleInstance& instance, vardex::MainWindow& window,
+                       vardex::Application& application) {
+    instance.serve(
+        [&window, &application](std::string request, vardex::SingleInstance::Reply reply) {
+            QMetaObject::invokeMethod(
+                &window,
+                [&application, request = std::move(request), reply = std::move(reply)] {
+                    reply(application.answerRequest(request));
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 }  // namespace
@@ -57,54 +81,30 @@ int main(int argc, char** argv) {
     int qtArgumentCount = static_cast<int>(qtArguments.size());
     qtArguments.push_back(nullptr);
 
-    QApplication app(qtArgumentCount, qtArguments.data());
+    QApplication qtApplication(qtArgumentCount, qtArguments.data());
     // The program ends when the user confirms closing the main window, not when a message box
     // closes while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    const std::string exePath = QCoreApplication::applicationFilePath().toStdString();
-    // Started programs and a configuration path without a folder resolve against it.
-    QDir::setCurrent(QCoreApplication::applicationDirPath());
+    const std::string exePath = executablePath();
+    enterProgramFolder(exePath);
 
     ConfigFile config = ConfigFile::forExecutable(exePath);
-    SingleInstance instance(QString::fromStdString(config.path()));
-    if (!instance.claim()) {
-        // A hidden start (the logon entry) has nothing to show.
-        if (!startHidden && !instance.askToShow()) {
-            std::fprintf(stderr, "vardex: already running for %s, but it does not answer\n",
-                         config.path().c_str());
-            return 1;
-        }
-        return 0;
+    auto instance = std::make_unique<SingleInstance>(config.path());
+    if (!instance->claim()) {
+        return handOverToRunningProgram(*instance, startHidden, config.path());
     }
 
-    TaskTable table;
-    std::int32_t interval = 0;
-    const auto saveConfig = [&] { config.saveConfig(table, interval); };
-    table.setSaveHook(saveConfig);
-    MonitorEngine engine(table);
     QtMessageBoxes messages;
-    LogonTaskSwitch logon(createSystemLogonBackend());
+    Application application(ApplicationParts{std::move(config), messages});
+    MainWindow window(application);
+    application.setView(window);
+    answerLaterStarts(*instance, window, application);
+    QObject::connect(&window, &MainWindow::closeConfirmed, &qtApplication, &QCoreApplication::quit);
 
-    MainWindow window(
-        MainWindowServices{table, interval, engine.cycle, messages, logon, saveConfig});
-    engine.cycle.setHost(&window);
-    // The editor stores with saving and asks the window for the list; drop-downs share the
-    // engine's process snapshot.
-    TaskEditorOpener editorOpener(TaskEditorServices{table, engine.lookup, engine.platform(),
-                                                     messages, [&] { window.refreshTaskList(); }});
-    window.setTaskEditorOpener(
-        [&editorOpener](std::int32_t taskId) { editorOpener.openTaskEditor(taskId); });
-    QObject::connect(&instance, &SingleInstance::showRequested, &window, &MainWindow::bringToFront);
-    QObject::connect(&window, &MainWindow::closeConfirmed, &app, &QCoreApplication::quit);
-
-    window.startUp(startHidden, [&](const std::function<void(std::int32_t)>& onInterval) {
-        startupLoad(config, table, interval, onInterval, [&] { window.refreshTaskList(); });
-    });
-    if (!startHidden) {
-        window.show();
-    }
+    application.startUp(startHidden);
     const int status = QApplication::exec();
-    engine.cycle.setHost(nullptr);
-    // Nothing is saved here: every change was saved when it was made.
+    // The channel stops before the window it posts to goes. Nothing is saved at the end: every
+    // change was saved when it was made.
+    instance.reset();
     return status;
 }

@@ -3,25 +3,28 @@
 #include <QAbstractButton>
 #include <QMessageBox>
 
+#include "app/texts.h"
+#include "ui_qt/form_widgets.h"
+
 namespace vardex {
 
 namespace {
 
-bool showBox(const QString& text, bool withCancel) {
+bool showBox(std::string_view text, bool withCancel) {
     // No parent: the box must not depend on the main window, which may be hidden.
     QMessageBox box;
-    box.setWindowTitle(kMessageCaption);
+    box.setWindowTitle(qs(text::kMessageCaption));
     box.setIcon(QMessageBox::NoIcon);
     box.setWindowModality(Qt::ApplicationModal);
     // The texts keep Windows line breaks; the label wants plain ones.
-    QString shown = text;
+    QString shown = qs(text);
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     box.setText(shown);
     box.setTextFormat(Qt::PlainText);
     box.setStandardButtons(withCancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok);
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
+    box.button(QMessageBox::Ok)->setText(qs(text::kOk));
     if (withCancel) {
-        box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+        box.button(QMessageBox::Cancel)->setText(qs(text::kCancel));
         box.setEscapeButton(QMessageBox::Cancel);
     }
     box.setDefaultButton(QMessageBox::Ok);
@@ -30,11 +33,11 @@ bool showBox(const QString& text, bool withCancel) {
 
 }  // namespace
 
-void QtMessageBoxes::info(const QString& text) {
+void QtMessageBoxes::info(std::string_view text) {
     showBox(text, false);
 }
 
-bool QtMessageBoxes::confirm(const QString& text) {
+bool QtMessageBoxes::confirm(std::string_view text) {
     return showBox(text, true);
 }
 

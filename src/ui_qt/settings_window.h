@@ -1,34 +1,23 @@
 #pragma once
 
 #include <QDialog>
-#include <cstdint>
-#include <functional>
 
 class QLineEdit;
 
 namespace vardex {
 
-class MessageBoxes;
+class SettingsModel;
 
-// What the settings window changes: the shared interval, the main window's timer and the file.
-struct SettingsServices {
-    std::int32_t& interval;
-    std::function<void(std::int32_t)> setTimerPeriod;
-    std::function<void()> saveConfig;
-    MessageBoxes& messages;
-};
-
-// "设置": sets the monitoring interval. Its close box discards what was typed.
+// The settings window over its model. Its close box discards what was typed.
 class SettingsWindow final : public QDialog {
     Q_OBJECT
 public:
-    SettingsWindow(QWidget* owner, SettingsServices services);
-
-    // Handler of "确定".
-    void applyInterval();
+    SettingsWindow(QWidget* owner, SettingsModel& model);
 
 private:
-    SettingsServices m_services;
+    void applyInterval();
+
+    SettingsModel& m_model;
     QLineEdit* m_intervalEdit = nullptr;
 };
 

@@ -4,6 +4,10 @@
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
 
+#include "app/forms.h"
+#include "app/texts.h"
+#include "ui_qt/form_widgets.h"
+
 namespace vardex {
 
 namespace {
@@ -32,8 +36,8 @@ TrayIcon::TrayIcon(QObject* parent, std::function<bool()> singleActivationTray)
     if (!m_singleActivationTray) {
         m_singleActivationTray = [] { return displayHasTray() && statusNotifierHostPresent(); };
     }
-    m_icon.setObjectName(QStringLiteral("托盘图标"));
-    m_icon.setToolTip(kTrayTip);
+    m_icon.setObjectName(qs(forms::kTrayIconName));
+    m_icon.setToolTip(qs(text::kTrayTip));
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
 }
 
@@ -48,7 +52,7 @@ bool TrayIcon::trayAvailable() {
 void TrayIcon::install() {
     remove();
     m_icon.setIcon(programIcon());
-    m_icon.setToolTip(kTrayTip);
+    m_icon.setToolTip(qs(text::kTrayTip));
     // Asked at every install: the tray may have changed since (a panel restarted).
     m_singleActivation = m_singleActivationTray();
     if (displayHasTray()) {

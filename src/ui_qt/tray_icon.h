@@ -6,8 +6,6 @@
 
 namespace vardex {
 
-inline const QString kTrayTip = QStringLiteral("Vardex正在运行，双击可隐藏/显示主界面");
-
 // The notification-area icon. Only the activation that shows or hides the main window is
 // handled: a double click, or the single activation of trays that never report double clicks
 // (the StatusNotifierItem trays of KDE, GNOME with AppIndicator, and others). Trays that do

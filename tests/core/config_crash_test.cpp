@@ -7,27 +7,21 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/config_file.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace vardex {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
+using testing::readFile;
 
 // Two clearly different tables, large enough that a save takes a while.
 TaskTable crashTable(int variant) {
@@ -54,12 +48,12 @@ std::int32_t crashInterval(int variant) {
     return variant == 0 ? 1000 : 2000;
 }
 
-// A process that saves the two tables in turn, new first, until it is killed.
-pid_t startSaver(const std::string& path, const TaskTable (&tables)[2]) {
+// A process that saves the two tables in turn, table `first` first, until it is killed.
+pid_t startSaver(const std::string& path, const TaskTable (&tables)[2], int first) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ConfigFile file(path);
-        for (int n = 1;; ++n) {
+        for (int n = first;; ++n) {
             file.saveConfig(tables[n % 2], crashInterval(n % 2));
         }
     }
@@ -67,9 +61,8 @@ pid_t startSaver(const std::string& path, const TaskTable (&tables)[2]) {
 }
 
 TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
-    std::string dir = (fs::temp_directory_path() / "vardex-crash-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const std::string path = dir + "/vardex.config";
+    const testing::TempFolder dir("vardex-crash");
+    const std::string path = (dir / "vardex.config").string();
     const TaskTable tables[2] = {crashTable(0), crashTable(1)};
     const std::string texts[2] = {writeConfigText(tables[0], crashInterval(0)),
                                   writeConfigText(tables[1], crashInterval(1))};
@@ -77,7 +70,7 @@ TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
 
     // How long a save takes in this build on this machine: the kills are spread over two such
     // spans, so that they land before, during and after the replacement of the file.
-    const pid_t first = startSaver(path, tables);
+    const pid_t first = startSaver(path, tables, 1);
     ASSERT_GT(first, 0);
     const Clock::time_point started = Clock::now();
     while (readFile(path) != texts[1] && Clock::now() - started < std::chrono::seconds(10)) {
@@ -93,9 +86,13 @@ TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<std::int64_t> delay(0, 2 * span.count());
     constexpr int kKills = 200;
-    int seen[2] = {0, 0};
+    // Each saver first writes the table that the file does not hold, so that a kill before the
+    // replacement leaves the file as it was and a kill after it leaves the other table.
+    int held = 1;
+    int kept = 0;
+    int replaced = 0;
     for (int i = 0; i < kKills; ++i) {
-        const pid_t saver = startSaver(path, tables);
+        const pid_t saver = startSaver(path, tables, 1 - held);
         ASSERT_GT(saver, 0);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(saver, SIGKILL);
@@ -104,7 +101,8 @@ TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
         const std::string bytes = readFile(path);
         const int which = bytes == texts[0] ? 0 : bytes == texts[1] ? 1 : -1;
         ASSERT_NE(which, -1) << "kill " << i << " left " << bytes.size() << " other bytes";
-        ++seen[which];
+        ++(which == held ? kept : replaced);
+        held = which;
         if (i % 20 == 0) {
             TaskTable table;
             std::int32_t interval = 0;
@@ -113,20 +111,19 @@ TEST(ConfigCrashTest, AKilledSaveLeavesTheOldOrTheNewFile) {
             ASSERT_EQ(table.tasks(), tables[which].tasks());
         }
     }
-    std::printf("save span %lld us; the file held the old text %d times, the new %d times\n",
-                static_cast<long long>(span.count()), seen[0], seen[1]);
-    EXPECT_GT(seen[0], 0);
-    EXPECT_GT(seen[1], 0);
+    std::printf("save span %lld us; a kill left the file as it was %d times, replaced %d times\n",
+                static_cast<long long>(span.count()), kept, replaced);
+    EXPECT_GT(kept, 0);
+    EXPECT_GT(replaced, 0);
     // A load clears every temporary file that a killed save left behind.
     TaskTable table;
     std::int32_t interval = 0;
     ConfigFile(path).loadConfig(table, interval);
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(dir)) {
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
         left.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(left, std::vector<std::string>{"vardex.config"});
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -10,26 +10,21 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/stderr_capture.h"
+#include "support/temp_folder.h"
 
 namespace vardex {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using testing::readFile;
+using testing::ScopedEnvironment;
+using testing::writeFile;
 
 Task taskNamed(const std::string& name) {
     Task task;
@@ -49,16 +44,6 @@ TaskTable tableWith(int tasks) {
 
 class ConfigFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vardex-config-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        path = (dir / "vardex.config").string();
-    }
-    void TearDown() override {
-        std::error_code error;
-        fs::remove_all(dir, error);
-    }
     std::vector<std::string> filesInDir() const {
         std::vector<std::string> names;
         for (const auto& entry : fs::directory_iterator(dir)) {
@@ -68,8 +53,9 @@ protected:
         return names;
     }
 
-    fs::path dir;
-    std::string path;
+    const testing::TempFolder folder{"vardex-config"};
+    const fs::path& dir = folder.path();
+    const std::string path = (dir / "vardex.config").string();
 };
 
 TEST_F(ConfigFileTest, FirstRunWritesTheSampleAndLoadsIt) {
@@ -128,17 +114,23 @@ TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
     }
 }
 
-TEST_F(ConfigFileTest, AFileThatCannotBeCreatedLeavesEverythingAsItWas) {
+TEST_F(ConfigFileTest, AFileThatCannotBeCreatedLeavesEverythingAsItWasAndSaysWhy) {
     writeFile(dir / "plain-file", "x");
-    ConfigFile file((dir / "plain-file" / "vardex.config").string());
+    const std::string unusable = (dir / "plain-file" / "vardex.config").string();
+    ConfigFile file(unusable);
     TaskTable table = tableWith(2);
     std::int32_t interval = 0;
     bool reported = false;
+    const testing::StderrCapture stderrText;
     file.loadConfig(table, interval, [&](std::int32_t) { reported = true; });
     EXPECT_EQ(table.count(), 2);
     EXPECT_EQ(interval, 0);
     EXPECT_FALSE(reported);
     EXPECT_FALSE(file.saveConfig(table, 5000));
+    EXPECT_EQ(stderrText.text(), "vardex: cannot create the rules file " + unusable +
+                                     ": Not a directory\n"
+                                     "vardex: cannot save the rules to " +
+                                     unusable + ": Not a directory\n");
 }
 
 TEST_F(ConfigFileTest, AnUnreadableFileIsKeptBeforeTheFirstSaveOnly) {
@@ -188,10 +180,12 @@ TEST_F(ConfigFileTest, AFailedWriteLeavesTheOldFileWhole) {
     struct rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const testing::StderrCapture stderrText;
     const bool written = file.saveConfig(tableWith(500), 5000);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     ::sigaction(SIGXFSZ, &previous, nullptr);
     EXPECT_FALSE(written);
+    EXPECT_EQ(stderrText.text(), "vardex: cannot save the rules to " + path + ": File too large\n");
     EXPECT_EQ(readFile(path), before);
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
 }
@@ -323,17 +317,10 @@ TEST(ConfigPathTest, SystemProgramFolders) {
 }
 
 TEST_F(ConfigFileTest, InstalledProgramUsesTheUserFolderEvenWhenItCouldWriteBesideItself) {
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = oldXdg ? oldXdg : "";
-    ::setenv("XDG_CONFIG_HOME", (dir / "xdg").c_str(), 1);
+    const ScopedEnvironment xdg("XDG_CONFIG_HOME", (dir / "xdg").c_str());
     // /usr/local/bin is writable when the tests run as root; it must not matter.
-    const std::string chosen = ConfigFile::forExecutable("/usr/local/bin/vardex").path();
-    if (oldXdg) {
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
-    EXPECT_EQ(chosen, (dir / "xdg" / "vardex" / "vardex.config").string());
+    EXPECT_EQ(ConfigFile::forExecutable("/usr/local/bin/vardex").path(),
+              (dir / "xdg" / "vardex" / "vardex.config").string());
 }
 
 // Rules kept beside the program in a folder that has since become read-only (or that another
@@ -386,16 +373,11 @@ TEST_F(ConfigFileTest, ForExecutableUsesTheUserFolderAndCreatesIt) {
     EXPECT_EQ(ConfigFile::forExecutable((dir / "vardex").string()).path(), path);
 
     const fs::path xdg = dir / "xdg";
-    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
-    const std::string saved = oldXdg ? oldXdg : "";
-    ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
     // A folder that does not exist cannot take the file.
-    ConfigFile file = ConfigFile::forExecutable((dir / "missing" / "vardex").string());
-    if (oldXdg) {
-        ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
-    } else {
-        ::unsetenv("XDG_CONFIG_HOME");
-    }
+    ConfigFile file = [&] {
+        const ScopedEnvironment environment("XDG_CONFIG_HOME", xdg.c_str());
+        return ConfigFile::forExecutable((dir / "missing" / "vardex").string());
+    }();
     EXPECT_EQ(file.path(), (xdg / "vardex" / "vardex.config").string());
     TaskTable table;
     std::int32_t interval = 0;

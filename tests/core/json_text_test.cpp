@@ -65,20 +65,16 @@ INSTANTIATE_TEST_SUITE_P(
         EscapeCase{"\xED\xA0\x80", "\"\\udced\\udca0\\udc80\""},
         EscapeCase{"\xC0\xAF", "\"\\udcc0\\udcaf\""}));
 
-TEST(JsonWriterTest, NulAndRawBackslashes) {
+TEST(JsonWriterTest, NulSurvivesTheRoundTrip) {
     EXPECT_EQ(written(JsonValue(std::string("a\0b", 3))), "\"a\\u0000b\"");
     EXPECT_EQ(readJsonLiteral("\"a\\u0000b\"")->asString(), std::string("a\0b", 3));
-    // Backslashes of a raw string come out unescaped; everything else is escaped as usual.
-    EXPECT_EQ(written(JsonValue("C:\\\\A\"\n", true)), "\"C:\\\\A\\\"\\n\"");
 }
 
 TEST(JsonWriterTest, ContainersKeepOrderAndDropUndefinedMembers) {
-    JsonValue object = JsonValue::object();
-    object.setMember("b", JsonValue(1));
-    object.setMember("a", JsonValue());
-    object.setMember("c",
-                     JsonValue(JsonValue::Array{JsonValue(), JsonValue::null(), JsonValue(true)}));
-    object.setMember("b", JsonValue(std::numeric_limits<double>::infinity()));
+    const JsonValue object(JsonValue::Object{
+        {"b", JsonValue(std::numeric_limits<double>::infinity())},
+        {"a", JsonValue()},
+        {"c", JsonValue(JsonValue::Array{JsonValue(), JsonValue::null(), JsonValue(true)})}});
     EXPECT_EQ(written(object), "{\"b\":null,\"c\":[null,null,true]}");
     EXPECT_EQ(written(JsonValue::object()), "{}");
     EXPECT_EQ(written(JsonValue::array()), "[]");
@@ -183,12 +179,18 @@ TEST(LiteralReadTest, LineBreaksInsideStringsOnlyWhenAllowed) {
 }
 
 TEST(LiteralReadTest, EvaluationReadsAStringOnceMore) {
-    EXPECT_EQ(written(*evaluateLiteral("\"5000\"")), "5000");
-    EXPECT_EQ(written(*evaluateLiteral("\"'x'\"")), "\"x\"");
-    EXPECT_EQ(written(*evaluateLiteral("\"[1,\\\"2\\\"]\"")), "[1,\"2\"]");
-    EXPECT_EQ(written(*evaluateLiteral("\"\"")), "<undefined>");
-    EXPECT_FALSE(evaluateLiteral("\"TRUE\"").has_value());
-    EXPECT_EQ(written(*evaluateLiteral("{\"a\":\"5\"}")), "{\"a\":\"5\"}");
+    EXPECT_EQ(written(evaluateDocumentText("\"5000\"")), "5000");
+    EXPECT_EQ(written(evaluateDocumentText("\"'x'\"")), "\"x\"");
+    EXPECT_EQ(written(evaluateDocumentText("\"[1,\\\"2\\\"]\"")), "[1,\"2\"]");
+    EXPECT_EQ(written(evaluateDocumentText("\"\"")), "<undefined>");
+    EXPECT_EQ(written(evaluateDocumentText("\"TRUE\"")), "null");
+    EXPECT_EQ(written(evaluateDocumentText("{\"a\":\"5\"}")), "{\"a\":\"5\"}");
+    // Only once: a string whose content is a string literal gives that string, not its value.
+    EXPECT_EQ(written(evaluateDocumentText("\"'5000'\"")), "\"5000\"");
+    EXPECT_EQ(written(evaluateStringOnceMore("'5000'")), "\"5000\"");
+    // The content is a script of its own: a raw line break there is no character of a string.
+    EXPECT_EQ(written(evaluateStringOnceMore("'a\nb'")), "null");
+    EXPECT_EQ(written(evaluateDocumentText("{\"a\":\"x\ny\"}")), "{\"a\":\"x\\ny\"}");
 }
 
 TEST(LiteralReadTest, LimitsBoundDepthSizeAndValueCount) {

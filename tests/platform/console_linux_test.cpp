@@ -5,11 +5,13 @@
 #include <ostream>
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <thread>
+
+#include "support/process_state.h"
+#include "support/stderr_capture.h"
+#include "support/wait.h"
 
 namespace vardex {
 namespace {
@@ -64,12 +66,15 @@ TEST(RunnerTest, FailingCommandGivesItsErrorText) {
     EXPECT_NE(out.find("vardex-no-such-command-xyz"), std::string::npos) << out;
 }
 
-TEST(RunnerTest, MissingInterpreterGivesEmptyTextAtOnce) {
+TEST(RunnerTest, MissingInterpreterGivesEmptyTextAtOnceAndSaysWhy) {
     ConsoleRunSettings settings;
     settings.interpreter = "/nonexistent/vardex/sh";
+    const testing::StderrCapture stderrText;
     const auto start = Clock::now();
     EXPECT_EQ(runConsoleCommand("echo hi", {}, settings), "");
     EXPECT_LT(Clock::now() - start, 1s);
+    EXPECT_EQ(stderrText.text(),
+              "vardex: cannot run /nonexistent/vardex/sh: No such file or directory\n");
 }
 
 TEST(RunnerTest, EventsAreDispatchedWhileItWaits) {
@@ -119,13 +124,8 @@ TEST(RunnerTest, DoesNotWaitForWhatTheCommandLeftRunning) {
 }
 
 bool isGoneOrZombie(long pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text;
-    if (!std::getline(stat, text)) {
-        return true;
-    }
-    const auto close = text.rfind(')');
-    return close != std::string::npos && close + 2 < text.size() && text[close + 2] == 'Z';
+    const char state = testing::processState(pid);
+    return state == '\0' || state == 'Z';
 }
 
 TEST(RunnerTest, TimeLimitEndsTheCommandAndAllItStarted) {
@@ -142,11 +142,7 @@ TEST(RunnerTest, TimeLimitEndsTheCommandAndAllItStarted) {
     // The shell was reaped by the runner; the sleep, killed with it, is at most a zombie
     // waiting for its new parent.
     EXPECT_TRUE(isGoneOrZombie(shellPid));
-    const auto giveUp = Clock::now() + 2s;
-    while (!isGoneOrZombie(sleepPid) && Clock::now() < giveUp) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_TRUE(isGoneOrZombie(sleepPid));
+    EXPECT_TRUE(testing::waitFor([&] { return isGoneOrZombie(sleepPid); }, 2s));
 }
 
 TEST(RunnerTest, ExitCodeIsTheCommandsOwn) {

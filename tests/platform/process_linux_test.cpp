@@ -10,13 +10,17 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "monitor/process_actions.h"
 #include "monitor/process_lookup.h"
 #include "platform/process.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/process_state.h"
+#include "support/stderr_capture.h"
+#include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -25,48 +29,26 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testing::readFile;
+using testing::waitFor;
 
 bool processAlive(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    if (stat.empty()) {
-        return false;
-    }
-    const char state = stat[stat.rfind(')') + 2];
-    return state != 'Z' && state != 'X';
-}
-
-template <typename Pred>
-bool waitFor(Pred pred, std::chrono::milliseconds limit = 3000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    const char state = testing::processState(pid);
+    return state != '\0' && state != 'Z' && state != 'X';
 }
 
 std::string uidOf(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("Uid:", 0) == 0) {
-            return line.substr(5, line.find('\t', 5) - 5);
-        }
-    }
-    return {};
+    const std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
+    const std::size_t line = status.find("\nUid:\t");
+    return line == std::string::npos
+               ? std::string()
+               : status.substr(line + 6, status.find('\t', line + 6) - line - 6);
 }
 
 class LinuxProcessPlatformTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/vardex-proc-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
+        // The programs started with another user's rights must still reach their copies.
         fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                  fs::perms::others_read | fs::perms::others_exec);
         unique = std::to_string(::getpid());
@@ -82,7 +64,6 @@ protected:
         for (pid_t pid : detached) {
             ::kill(pid, SIGKILL);
         }
-        fs::remove_all(dir);
     }
 
     // A copy of the sleeper under `name` in the test's folder.
@@ -126,7 +107,8 @@ protected:
         return false;
     }
 
-    fs::path dir;
+    const testing::TempFolder folder{"vardex-proc"};
+    const fs::path& dir = folder.path();
     std::string unique;
     std::vector<pid_t> children;
     std::vector<pid_t> detached;
@@ -241,10 +223,7 @@ TEST_F(LinuxProcessPlatformTest, ZombiesNeverCountAsRunning) {
     }
     ::unsetenv("VARDEX_SLEEPER_EXIT");
     children.push_back(pid);
-    ASSERT_TRUE(waitFor([&] {
-        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-        return !stat.empty() && stat[stat.rfind(')') + 2] == 'Z';
-    }));
+    ASSERT_TRUE(waitFor([&] { return testing::processState(pid) == 'Z'; }));
     std::string query = name;
     EXPECT_FALSE(lookup.isProcessRunning(query));
     lookup.takeSnapshot();
@@ -305,34 +284,44 @@ TEST_F(LinuxProcessPlatformTest, RelativeProgramPathIsTakenFromTheToolsFolder) {
     EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/cwd"), dir / "sub");
 }
 
-TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFail) {
+// The rule only shows that the start failed; why it failed goes to standard error, the exec's own
+// errno included.
+TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFailAndSayWhy) {
     const std::string notExecutable = (dir / "plain.txt").string();
-    std::ofstream(notExecutable) << "not a program";
+    testing::writeFile(notExecutable, "not a program");
     // Passes every check a start can make beforehand; only exec itself can tell it is no program.
     const std::string badFormat = (dir / "bad-format").string();
-    std::ofstream(badFormat) << "\x01\x02 neither ELF nor script";
+    testing::writeFile(badFormat, "\x01\x02 neither ELF nor script");
     fs::permissions(badFormat, fs::perms::owner_all);
     const std::string program = copy("vdxnope" + unique);
     struct Case {
         std::string path;
         std::string workDir;
+        std::string reason;
     };
     const Case cases[] = {
-        {(dir / "missing").string(), dir.string()},
-        {badFormat, dir.string()},
-        {notExecutable, dir.string()},
-        {dir.string(), ""},                            // a folder
-        {program, (dir / "no-such-folder").string()},  // working folder missing
+        {(dir / "missing").string(), dir.string(), "No such file or directory"},
+        {badFormat, dir.string(), "Exec format error"},
+        {notExecutable, dir.string(), "not an executable file"},
+        {dir.string(), "", "not an executable file"},  // a folder
+        {program, (dir / "no-such-folder").string(),
+         "working folder " + (dir / "no-such-folder").string() + ": No such file or directory"},
     };
+    // Run as root, the desktop user is root itself: no rights to drop, the same start.
+    const testing::ScopedEnvironment desktopUser("SUDO_UID", std::to_string(::getuid()).c_str());
     for (const Case& c : cases) {
+        const testing::StderrCapture stderrText;
         EXPECT_EQ(platform->startProcess(c.path, c.workDir), 0) << c.path;
         EXPECT_FALSE(platform->startProcessUnprivileged(c.path, c.workDir)) << c.path;
+        const std::string line = "vardex: cannot start " + c.path + ": " + c.reason + "\n";
+        EXPECT_EQ(stderrText.text(), line + line);
     }
     Task task;
     task.actions = {{"missing", dir.string(), ActionKind::Start, ""},
                     {"missing", dir.string(), ActionKind::LowPrivilegeStart, ""}};
     TaskTable table;
     table.storeTask(task, false);
+    const testing::StderrCapture quiet;
     actions.runActions(task, table);
     EXPECT_EQ(task.actions[0].statusText, "失败：启动进程失败！");
     EXPECT_EQ(task.actions[1].statusText, "失败：启动进程失败！");
@@ -375,13 +364,21 @@ TEST_F(LinuxProcessPlatformTest, LowPrivilegeStartDropsRootToTheDesktopUser) {
     const std::string rootOnly = copy("vdxrootonly" + unique);
     fs::permissions(rootOnly, fs::perms::owner_all);
     ::setenv("SUDO_UID", "65534", 1);
-    EXPECT_FALSE(platform->startProcessUnprivileged(rootOnly, dir.string()));
+    {
+        const testing::StderrCapture stderrText;
+        EXPECT_FALSE(platform->startProcessUnprivileged(rootOnly, dir.string()));
+        EXPECT_EQ(stderrText.text(), "vardex: cannot start " + rootOnly + ": Permission denied\n");
+    }
     ::unsetenv("SUDO_UID");
 
     // As root with no way to tell the desktop user, nothing is started with root's rights.
     if (readFile("/proc/self/loginuid") == "4294967295" && !std::getenv("PKEXEC_UID") &&
         !std::getenv("SUDO_UID")) {
+        const testing::StderrCapture stderrText;
         EXPECT_FALSE(platform->startProcessUnprivileged(path, dir.string()));
+        EXPECT_EQ(stderrText.text(), "vardex: cannot start " + path +
+                                         ": the desktop user whose rights it should have is "
+                                         "unknown\n");
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ public:
     std::vector<std::string> started;  // "path|workDir"
     std::vector<std::string> startedUnprivileged;
     std::vector<std::int32_t> terminated;
+    // The program file of each process a test names; the others have none that can be read.
+    std::map<std::int32_t, std::string> imagePaths;
 
     void add(const std::string& name, std::int32_t pid, bool zombie = false, bool kernel = false) {
         processes.push_back({pid, name, static_cast<std::uint64_t>(pid) * 10, zombie, kernel});
@@ -61,7 +64,10 @@ public:
         });
         return processes.size() != before;
     }
-    std::string imagePath(std::int32_t pid) override { return "/fake/" + std::to_string(pid); }
+    std::string imagePath(std::int32_t pid) override {
+        const auto it = imagePaths.find(pid);
+        return it == imagePaths.end() ? std::string() : it->second;
+    }
 
 private:
     static std::string nameOf(const std::string& path) {

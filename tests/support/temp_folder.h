@@ -1,16 +1,16 @@
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
 namespace vardex::testing {
 
 // A new empty folder under the system's temporary folder, removed with everything in it when the
-// object goes. Fails the test when it cannot be made.
+// object goes. Throws when it cannot be made, which fails the test that wanted it (and ends a
+// benchmark).
 class TempFolder {
 public:
     explicit TempFolder(const std::string& prefix = "vardex-test") {
@@ -24,15 +24,13 @@ public:
                 return;
             }
         }
-        ADD_FAILURE() << "no temporary folder could be made under " << base;
+        throw std::runtime_error("no temporary folder could be made under " + base.string());
     }
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder() {
-        if (!m_path.empty()) {
-            std::error_code error;
-            std::filesystem::remove_all(m_path, error);
-        }
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
     }
 
     const std::filesystem::path& path() const { return m_path; }

@@ -3,36 +3,27 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "platform/console.h"
+#include "support/environment.h"
+#include "support/files.h"
+#include "support/stderr_capture.h"
+#include "support/temp_folder.h"
+#include "support/wait.h"
 
 namespace vardex {
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+using testing::readFile;
+using testing::writeFile;
 
 // An Exec value read back as a desktop session reads it: the key file's string escapes first,
 // then the quoting into arguments, then "%%" as a literal "%".
@@ -147,58 +138,17 @@ TEST(DesktopExecTest, EntryDeclaresAnApplicationToStart) {
     }
 }
 
-TEST(AutostartFolderTest, FollowsTheBaseDirectoryRules) {
-    struct Case {
-        const char* xdgConfigHome;
-        const char* home;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"/cfg", "/home/u", "/cfg/autostart"},
-        {"/cfg/", "/home/u", "/cfg/autostart"},
-        {nullptr, "/home/u", "/home/u/.config/autostart"},
-        {"", "/home/u", "/home/u/.config/autostart"},
-        {"relative/cfg", "/home/u", "/home/u/.config/autostart"},
-        {nullptr, nullptr, ""},
-        {nullptr, "", ""},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(autostartFolderFor(c.xdgConfigHome, c.home), c.expected)
-            << (c.xdgConfigHome ? c.xdgConfigHome : "(unset)");
-    }
-}
-
 // A private XDG_CONFIG_HOME whose autostart folder does not exist yet.
 class AutostartFolderFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "vardex-xdg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-        m_configHome = m_root / "config home";
-        if (const char* old = std::getenv("XDG_CONFIG_HOME")) {
-            m_oldConfigHome = old;
-        }
-        ::setenv("XDG_CONFIG_HOME", m_configHome.c_str(), 1);
-    }
-    void TearDown() override {
-        if (m_oldConfigHome) {
-            ::setenv("XDG_CONFIG_HOME", m_oldConfigHome->c_str(), 1);
-        } else {
-            ::unsetenv("XDG_CONFIG_HOME");
-        }
-        std::error_code ignored;
-        fs::remove_all(m_root, ignored);
-    }
-
     fs::path entryPath() const { return m_configHome / "autostart" / "vardex.desktop"; }
     XdgAutostartBackend backendFor(const std::string& exePath) const {
         return XdgAutostartBackend(exePath, userAutostartFolder());
     }
 
-    fs::path m_root;
-    fs::path m_configHome;
-    std::optional<std::string> m_oldConfigHome;
+    const testing::TempFolder m_root{"vardex-xdg"};
+    const fs::path m_configHome = m_root / "config home";
+    const testing::ScopedEnvironment m_environment{"XDG_CONFIG_HOME", m_configHome.c_str()};
 };
 
 TEST_F(AutostartFolderFixture, CreateQueryRemove) {
@@ -256,25 +206,44 @@ TEST_F(AutostartFolderFixture, EntriesTheSessionSkipsAreNotRegistrations) {
     }
 }
 
-TEST_F(AutostartFolderFixture, UnusableProgramPathOrFolderFails) {
+// The user sees "自动启动操作失败" only; why goes to standard error.
+TEST_F(AutostartFolderFixture, UnusableProgramPathOrFolderFailsAndSaysWhy) {
     fs::create_directories(m_configHome);
     for (const char* path : {"", "relative/vardex", "/opt/\xFF\xFE/vardex"}) {
+        const testing::StderrCapture stderrText;
         XdgAutostartBackend backend = backendFor(path);
         EXPECT_FALSE(backend.registerAtLogon()) << path;
         EXPECT_FALSE(fs::exists(entryPath())) << path;
+        EXPECT_EQ(stderrText.text(),
+                  "vardex: cannot register the program to start at logon: the program's path \"" +
+                      std::string(path) + "\" is not an absolute UTF-8 path\n");
     }
 
     // The autostart folder's place is taken by a file.
     writeFile(m_configHome / "autostart", "x");
     XdgAutostartBackend blocked = backendFor("/usr/bin/vardex");
-    EXPECT_FALSE(blocked.registerAtLogon());
-    EXPECT_FALSE(blocked.isRegistered());
-    EXPECT_FALSE(blocked.unregisterAtLogon());
+    {
+        const testing::StderrCapture stderrText;
+        EXPECT_FALSE(blocked.registerAtLogon());
+        EXPECT_FALSE(blocked.isRegistered());
+        EXPECT_FALSE(blocked.unregisterAtLogon());
+        EXPECT_EQ(stderrText.text(),
+                  "vardex: cannot register the program to start at logon: " + entryPath().string() +
+                      ": Not a directory\n"
+                      "vardex: cannot remove the program's start at logon: " +
+                      entryPath().string() + ": Not a directory\n");
+    }
 
     XdgAutostartBackend nowhere("/usr/bin/vardex", "");
+    const testing::StderrCapture stderrText;
     EXPECT_FALSE(nowhere.registerAtLogon());
     EXPECT_FALSE(nowhere.isRegistered());
     EXPECT_FALSE(nowhere.unregisterAtLogon());
+    EXPECT_EQ(stderrText.text(),
+              "vardex: cannot register the program to start at logon: no folder for the user's "
+              "settings is known\n"
+              "vardex: cannot remove the program's start at logon: no folder for the user's "
+              "settings is known\n");
 }
 
 TEST_F(AutostartFolderFixture, SystemBackendNamesTheRunningProgram) {
@@ -333,15 +302,13 @@ TEST_F(AutostartFolderFixture, DesktopToolsStartTheEntryWithItsArguments) {
               "rc=0\n");
 
     runConsoleCommand("gio launch " + shellQuoted(entryPath().string()) + " 2>&1");
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     std::string args;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        args = readFile(argsFile);
-        if (args.find("-autorun\n") != std::string::npos) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testing::waitFor(
+        [&] {
+            args = readFile(argsFile);
+            return args.find("-autorun\n") != std::string::npos;
+        },
+        std::chrono::seconds(10));
     EXPECT_EQ(args, program.string() + "\n-autorun\n");
 }
 

@@ -6,74 +6,35 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <map>
 #include <memory>
-#include <ostream>
-#include <string>
+#include <vector>
 
+#include "app/task_editor_model.h"
 #include "core/task.h"
 #include "monitor/process_lookup.h"
+#include "qt_fixture.h"
 #include "support/fake_process_platform.h"
-#include "ui_fakes.h"
+#include "support/fake_user_messages.h"
+#include "ui_qt/form_widgets.h"
 #include "ui_qt/process_combo_box.h"
 #include "ui_qt/task_editor.h"
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
 namespace vardex::testing {
 
-// The fake process table, with program paths that a test can set per process (or leave out).
-class PathsProcessPlatform final : public ProcessPlatform {
-public:
-    FakeProcessPlatform table;
-    std::map<std::int32_t, std::string> imagePaths;
-
-    std::vector<ProcessInfo> enumerateProcesses() override { return table.enumerateProcesses(); }
-    std::int32_t startProcess(const std::string& path, const std::string& workDir) override {
-        return table.startProcess(path, workDir);
-    }
-    bool startProcessUnprivileged(const std::string& path, const std::string& workDir) override {
-        return table.startProcessUnprivileged(path, workDir);
-    }
-    bool terminateProcess(const ProcessInfo& target) override {
-        return table.terminateProcess(target);
-    }
-    std::string imagePath(std::int32_t pid) override {
-        const auto it = imagePaths.find(pid);
-        return it == imagePaths.end() ? std::string() : it->second;
-    }
-};
-
-inline QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-inline Task makeTask(std::vector<Condition> conditions, std::vector<Action> actions,
-                     bool enabled = true) {
-    Task task;
-    task.enabled = enabled;
-    task.conditions = std::move(conditions);
-    task.actions = std::move(actions);
-    return task;
-}
-
-// A task table that counts its saves, a process table, recorded messages and list refreshes.
+// The editor's window over its model, over a task table that counts its saves, a fake process
+// table, recorded messages and counted list refreshes. Shown, not modal, so the test keeps
+// control.
 class EditorTest : public ::testing::Test {
 protected:
     EditorTest() {
         table.setSaveHook([this] { ++saves; });
     }
 
-    TaskEditorServices services() {
-        return TaskEditorServices{table, lookup, platform, messages, [this] { ++refreshes; }};
-    }
-
-    // An editor in the given mode, shown (not modal, so the test keeps control).
     TaskEditor& open(std::int32_t taskId) {
-        editor = std::make_unique<TaskEditor>(services(), taskId);
+        editor.reset();
+        model = std::make_unique<TaskEditorModel>(
+            TaskEditorServices{table, lookup, platform, messages, [this] { ++refreshes; }}, taskId);
+        editor = std::make_unique<TaskEditor>(*model);
         editor->show();
         return *editor;
     }
@@ -85,7 +46,10 @@ protected:
         }
     }
 
-    const EditorRows& rows() const { return editor->rows(); }
+    const std::vector<RowWidgets>& rows(RowKind kind) const { return editor->rows(kind); }
+    const RowWidgets& row(RowKind kind, std::size_t number) const {
+        return rows(kind).at(number - 1);
+    }
 
     template <typename T>
     T* named(const char* name) const {
@@ -104,9 +68,10 @@ protected:
     TaskTable table;
     int saves = 0;
     int refreshes = 0;
-    PathsProcessPlatform platform;
+    FakeProcessPlatform platform;
     ProcessLookup lookup{platform};
-    FakeMessageBoxes messages;
+    FakeUserMessages messages;
+    std::unique_ptr<TaskEditorModel> model;
     std::unique_ptr<TaskEditor> editor;
 };
 

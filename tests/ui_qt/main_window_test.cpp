@@ -1,3 +1,5 @@
+// The Qt main window as a view: its controls from the form, and every event reaching the
+// application's commands.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -8,110 +10,35 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 
-#include "monitor/engine.h"
+#include "app/texts.h"
 #include "monitor/status_texts.h"
-#include "support/fake_process_platform.h"
-#include "ui_fakes.h"
-#include "ui_qt/help_text.h"
-#include "ui_qt/main_window.h"
+#include "qt_fixture.h"
+#include "ui_qt/form_widgets.h"
 #include "ui_qt/task_list_model.h"
 #include "ui_qt/tray_icon.h"
 
-namespace vardex {
+namespace vardex::testing {
 namespace {
 
-const QString kCloseQuestion = QStringLiteral(
-    "您确定要退出本工具吗？\r\n\r\n如果要隐藏主界面，请点击最小化，本工具将会在后台持续监控");
-const QString kRemoveQuestion = QStringLiteral("您确定要移除该项目吗？");
-
-Task makeTask(bool enabled, std::vector<Condition> conditions, std::vector<Action> actions) {
-    Task task;
-    task.enabled = enabled;
-    task.conditions = std::move(conditions);
-    task.actions = std::move(actions);
-    return task;
-}
-
-Condition exists(const char* name) {
-    return Condition{ConditionJoin::Or, name, ProcessPresence::Exists, ""};
-}
-
-Action end(const char* name) {
-    return Action{name, "", ActionKind::End, ""};
-}
-
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public MainWindowFixture {
 protected:
-    TaskTable table;
-    std::int32_t interval = 5000;
-    testing::FakeProcessPlatform* platform = nullptr;
-    std::unique_ptr<MonitorEngine> engine;
-    testing::FakeMessageBoxes messages;
-    testing::FakeLogonBackend* logonBackend = nullptr;
-    std::unique_ptr<LogonTaskSwitch> logon;
-    int saves = 0;
-    bool trayAvailable = true;
-    bool singleActivationTray = false;
-    std::vector<std::int32_t> editorCalls;
-    std::unique_ptr<MainWindow> window;
-
-    void SetUp() override {
-        auto fake = std::make_unique<testing::FakeProcessPlatform>();
-        platform = fake.get();
-        engine = std::make_unique<MonitorEngine>(table, std::move(fake));
-        table.setSaveHook([this] { ++saves; });
-        auto backend = std::make_unique<testing::FakeLogonBackend>();
-        logonBackend = backend.get();
-        logon = std::make_unique<LogonTaskSwitch>(std::move(backend));
-    }
-
-    void TearDown() override {
-        if (window) {
-            engine->cycle.setHost(nullptr);
-        }
-    }
-
-    // Three tasks: the first with two conditions and an action (three rows), the second with
-    // one condition and no action, the third with one condition and two actions.
-    void addThreeTasks() {
-        Task first = makeTask(true, {exists("a.exe")}, {end("x.exe")});
+    // Three tasks: the first with two conditions and an action (three rows), the second disabled
+    // with one condition and no action, the third with one condition and two actions.
+    void writeThreeTasks() {
+        Task first = makeTask({exists("a.exe")}, {endAction("x.exe")});
         first.conditions.push_back(
             Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""});
-        table.append(first);
-        table.append(makeTask(false, {exists("c.exe")}, {}));
-        table.append(makeTask(true, {exists("d.exe")}, {end("y.exe"), end("z.exe")}));
+        writeConfig({first, makeTask({exists("c.exe")}, {}, false),
+                     makeTask({exists("d.exe")}, {endAction("y.exe"), endAction("z.exe")})});
     }
 
-    MainWindow& start(bool hidden = false, const ConfigLoader& loader = {}) {
-        window = std::make_unique<MainWindow>(MainWindowServices{
-            table, interval, engine->cycle, messages, *logon, [this] { ++saves; },
-            [this] { return trayAvailable; }, [this] { return singleActivationTray; }});
-        window->setTaskEditorOpener([this](std::int32_t id) { editorCalls.push_back(id); });
-        engine->cycle.setHost(window.get());
-        window->startUp(hidden, loader);
-        if (!hidden) {
-            window->show();
-        }
-        settle();
-        return *window;
-    }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
-
-    template <typename T = QWidget>
-    T* child(const char* name) const {
-        return window->findChild<T*>(QString::fromUtf8(name));
-    }
     QTableView* list() const { return child<QTableView>("超级列表框1"); }
     QMenu* menu() const { return child<QMenu>("列表菜单"); }
     QSystemTrayIcon* tray() const { return window->findChild<QSystemTrayIcon*>(); }
@@ -149,6 +76,10 @@ protected:
         QAction* action = menu()->actions().at(item);
         menu()->hide();
         action->trigger();
+        settle();
+    }
+    void click(const char* button) const {
+        child<QPushButton>(button)->click();
         settle();
     }
 };
@@ -219,40 +150,42 @@ TEST_F(MainWindowTest, ListIsAReportViewWithSixFixedColumns) {
     }
 }
 
-TEST_F(MainWindowTest, RowsFollowTheTaskTable) {
-    Task task =
-        makeTask(true, {exists("a.exe")}, {Action{"c.exe", "/opt/tools", ActionKind::Start, "s3"}});
-    task.conditions[0].statusText = "s1";
+TEST_F(MainWindowTest, RowsShowTheTextsAlignedAndCarryTheirTask) {
+    Task task = makeTask({exists("a.exe")}, {Action{"c.exe", "/opt/tools", ActionKind::Start, ""}});
     task.conditions.push_back(
-        Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, "s2"});
-    table.append(task);
-    Task bare = makeTask(false, {}, {Action{"c.exe", "C:\\Tools\\", ActionKind::End, ""}});
-    bare.statusText = "task status";
-    table.append(bare);
+        Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""});
+    writeConfig({task, makeTask({}, {Action{"c.exe", "C:\\Tools\\", ActionKind::End, ""}}, false)});
     start();
 
     ASSERT_EQ(rowCount(), 5);
-    EXPECT_EQ(rowTexts(0), QStringList({"1", "启用", "当", "a.exe", "存在", "s1"}));
-    EXPECT_EQ(rowTexts(1), QStringList({"", "", "且", "b.exe", "不存在", "s2"}));
-    EXPECT_EQ(rowTexts(2), QStringList({"", "", "启动", "/opt/tools/c.exe", "-", "s3"}));
-    EXPECT_EQ(rowTexts(3), QStringList({"2", "不启用", "", "", "", "task status"}));
+    EXPECT_EQ(rowTexts(0), QStringList({"1", "启用", "当", "a.exe", "存在", ""}));
+    EXPECT_EQ(rowTexts(1), QStringList({"", "", "且", "b.exe", "不存在", ""}));
+    EXPECT_EQ(rowTexts(2), QStringList({"", "", "启动", "/opt/tools/c.exe", "-", ""}));
+    EXPECT_EQ(rowTexts(3), QStringList({"2", "不启用", "", "", "", ""}));
     EXPECT_EQ(rowTexts(4), QStringList({"", "", "结束", "c.exe", "-", ""}));
     const int positions[] = {1, 1, 1, 2, 2};
+    const Qt::Alignment alignments[] = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignHCenter,
+                                        Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignLeft};
+    QAbstractItemModel* model = list()->model();
     for (int row = 0; row < 5; ++row) {
-        EXPECT_EQ(list()->model()->index(row, 0).data(TaskListModel::kItemValueRole).toInt(),
-                  positions[row]);
+        EXPECT_EQ(model->index(row, 0).data(TaskListModel::kItemValueRole).toInt(), positions[row]);
+    }
+    for (int c = 0; c < 6; ++c) {
+        const auto alignment =
+            model->index(0, c).data(Qt::TextAlignmentRole).value<Qt::Alignment>();
+        EXPECT_EQ(alignment & Qt::AlignHorizontal_Mask, alignments[c]) << c;
+        EXPECT_FALSE(model->flags(model->index(0, c)) & Qt::ItemIsEditable);
     }
 }
 
 TEST_F(MainWindowTest, RightClickPopsUpTheMenuBesideThePointer) {
-    addThreeTasks();
+    writeThreeTasks();
     start();
-    const QStringList items = {"启用\\禁用", "编辑", "移除"};
     QStringList texts;
     for (QAction* action : menu()->actions()) {
         texts << action->text();
     }
-    EXPECT_EQ(texts, items);
+    EXPECT_EQ(texts, QStringList({"启用\\禁用", "编辑", "移除"}));
 
     // On a condition row: the row is selected and the menu opens 3 pixels right of and below
     // the pointer.
@@ -260,7 +193,7 @@ TEST_F(MainWindowTest, RightClickPopsUpTheMenuBesideThePointer) {
     rightClick(point);
     ASSERT_TRUE(menu()->isVisible());
     EXPECT_EQ(menu()->pos(), list()->viewport()->mapToGlobal(point) + QPoint(3, 3));
-    EXPECT_EQ(window->selectedTask(), 1);
+    EXPECT_EQ(window->selectedItemValue(), 1);
     menu()->hide();
 
     // Below the last row as well.
@@ -270,144 +203,94 @@ TEST_F(MainWindowTest, RightClickPopsUpTheMenuBesideThePointer) {
     rightClick(empty);
     EXPECT_TRUE(menu()->isVisible());
     EXPECT_EQ(menu()->pos(), list()->viewport()->mapToGlobal(empty) + QPoint(3, 3));
+    EXPECT_EQ(window->selectedItemValue(), 0);
     menu()->hide();
 }
 
-TEST_F(MainWindowTest, ToggleFromAnyRowOfATaskFlipsItAndSaves) {
-    addThreeTasks();
+TEST_F(MainWindowTest, ToggleFromAnyRowOfATaskFlipsItSavesAndShowsIt) {
+    writeThreeTasks();
     start();
     rightClick(rowPoint(1));  // the second condition of task 1
     choose(0);
-    EXPECT_FALSE(table.at(1).enabled);
-    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(app->table().at(1).enabled);
+    EXPECT_FALSE(savedTable().at(1).enabled);
     EXPECT_EQ(rowTexts(0)[1], "不启用");
 
     rightClick(rowPoint(3));  // task 2's only row, after task 1's three rows
     choose(0);
-    EXPECT_TRUE(table.at(2).enabled);
-    EXPECT_EQ(saves, 2);
+    EXPECT_TRUE(app->table().at(2).enabled);
     EXPECT_EQ(rowTexts(3)[1], "启用");
 }
 
 TEST_F(MainWindowTest, MenuItemsWithoutASelectionDoNothing) {
-    addThreeTasks();
+    writeThreeTasks();
     start();
-    const std::vector<Task> before = table.tasks();
+    const std::vector<Task> before = app->table().tasks();
     for (int item = 0; item < 3; ++item) {
         list()->clearSelection();
         rightClick(QPoint(40, list()->viewport()->height() - 10));
         choose(item);
     }
-    EXPECT_EQ(table.tasks(), before);
-    EXPECT_EQ(saves, 0);
-    EXPECT_TRUE(messages.questions.isEmpty());
-    EXPECT_TRUE(editorCalls.empty());
+    EXPECT_EQ(app->table().tasks(), before);
+    EXPECT_FALSE(fileWritten());
+    EXPECT_TRUE(messages.questions.empty());
+    EXPECT_EQ(app->editedTaskId(), 0);
 }
 
-TEST_F(MainWindowTest, RowOfATaskNoLongerInTheTableDoesNothing) {
-    addThreeTasks();
-    start();
-    rightClick(rowPoint(rowCount() - 1));  // task 3
-    // The table shrinks before the list has caught up.
-    Task last = table.at(3);
-    table.removeTask(last, false);
-    choose(0);
-    EXPECT_EQ(window->selectedTask(), 0);
-    EXPECT_EQ(saves, 0);
-}
-
-TEST_F(MainWindowTest, EditAndAddOpenTheEditorWithTheirTask) {
-    addThreeTasks();
-    start();
-    rightClick(rowPoint(rowCount() - 1));  // task 3's last action
-    choose(1);
-    child<QPushButton>("按钮添加任务")->click();
-    EXPECT_EQ(editorCalls, std::vector<std::int32_t>({3, 0}));
-}
-
-TEST_F(MainWindowTest, EditAndAddWithoutAnEditorDoNothing) {
-    addThreeTasks();
-    start();
-    window->setTaskEditorOpener({});
-    rightClick(rowPoint(0));
-    choose(1);
-    child<QPushButton>("按钮添加任务")->click();
-    EXPECT_TRUE(editorCalls.empty());
-    EXPECT_EQ(saves, 0);
-}
-
-TEST_F(MainWindowTest, RemoveAsksFirstAndRenumbers) {
-    addThreeTasks();
+TEST_F(MainWindowTest, RemoveAsksFirstAndTheListRenumbers) {
+    writeThreeTasks();
     start();
     rightClick(rowPoint(0));
     messages.answers = {false};
     choose(2);
-    EXPECT_EQ(messages.questions, QStringList({kRemoveQuestion}));
-    EXPECT_EQ(table.count(), 3);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(messages.questions, std::vector<std::string>{std::string(text::kRemoveQuestion)});
+    EXPECT_EQ(app->table().count(), 3);
+    EXPECT_FALSE(fileWritten());
 
     rightClick(rowPoint(0));
     messages.answers = {true};
     choose(2);
-    ASSERT_EQ(table.count(), 2);
-    EXPECT_EQ(table.at(1).conditions[0].processName, "c.exe");
-    EXPECT_EQ(saves, 1);
-    // The remaining tasks are numbered afresh.
+    ASSERT_EQ(app->table().count(), 2);
+    EXPECT_EQ(savedTable().count(), 2);
     QStringList ids = column(0);
     ids.removeAll(QString());
     EXPECT_EQ(ids, QStringList({"1", "2"}));
 }
 
-TEST_F(MainWindowTest, StopAllDisablesEveryTaskAndSaves) {
-    addThreeTasks();  // tasks 1 and 3 enabled, task 2 disabled
+TEST_F(MainWindowTest, StopAllDisablesEveryTaskSavesAndShowsIt) {
+    writeThreeTasks();  // tasks 1 and 3 enabled, task 2 disabled
     start();
-    child<QPushButton>("按钮全部停止")->click();
-    settle();
-    for (const Task& task : table.tasks()) {
+    click("按钮全部停止");
+    for (const Task& task : app->table().tasks()) {
         EXPECT_FALSE(task.enabled);
     }
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(savedTable().count(), 3);
     QStringList enabledTexts = column(1);
     enabledTexts.removeAll(QString());
     EXPECT_EQ(enabledTexts, QStringList({"不启用", "不启用", "不启用"}));
-    EXPECT_TRUE(messages.questions.isEmpty());
-}
-
-TEST_F(MainWindowTest, StopAllSavesAlsoWithoutTasks) {
-    start();
-    child<QPushButton>("按钮全部停止")->click();
-    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(messages.questions.empty());
 }
 
 TEST_F(MainWindowTest, RunNowEvaluatesAndShowsTheOutcome) {
-    table.append(makeTask(true, {exists("trigger")}, {end("victim")}));
+    writeConfig({makeTask({exists("trigger")}, {endAction("victim")})});
     platform->add("trigger", 100);
     platform->add("victim", 101);
     start();
     // Nothing has been evaluated yet: the timer's first tick is seconds away.
     EXPECT_EQ(rowTexts(1)[5], "");
 
-    child<QPushButton>("按钮立即执行")->click();
-    settle();
+    click("按钮立即执行");
     EXPECT_EQ(platform->terminated, std::vector<std::int32_t>({101}));
-    EXPECT_EQ(rowTexts(0)[5],
-              QString::fromUtf8(status::kConditionHolds.data(), status::kConditionHolds.size()));
-    EXPECT_EQ(rowTexts(1)[5],
-              QString::fromUtf8(status::kEndSucceeded.data(), status::kEndSucceeded.size()));
+    EXPECT_EQ(rowTexts(0)[5], qs(status::kConditionHolds));
+    EXPECT_EQ(rowTexts(1)[5], qs(status::kEndSucceeded));
     // A monitoring cycle never writes the configuration file.
-    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(fileWritten());
 }
 
 TEST_F(MainWindowTest, TimerRunsTheCycleAtTheConfiguredPeriod) {
-    table.append(makeTask(true, {exists("trigger")}, {end("victim")}));
+    writeConfig({makeTask({exists("trigger")}, {endAction("victim")})}, 3000);
     platform->add("trigger", 100);
-    int loads = 0;
-    start(false, [&](const std::function<void(std::int32_t)>& onInterval) {
-        ++loads;
-        interval = 3000;
-        onInterval(3000);
-    });
-    EXPECT_EQ(loads, 1);
+    start();
     EXPECT_EQ(timer()->interval(), 3000);
     // Nothing has ticked yet; from now on ticks come quickly.
     ASSERT_EQ(platform->enumerations, 0);
@@ -418,26 +301,17 @@ TEST_F(MainWindowTest, TimerRunsTheCycleAtTheConfiguredPeriod) {
     // the window and installs the tray icon again.
     ASSERT_TRUE(QTest::qWaitFor([&] { return platform->enumerations > 0; }, 3000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTexts(0)[5] != ""; }, 3000));
-    EXPECT_EQ(rowTexts(1)[5],
-              QString::fromUtf8(status::kEndNotRunning.data(), status::kEndNotRunning.size()));
+    EXPECT_EQ(rowTexts(1)[5], qs(status::kEndNotRunning));
     EXPECT_TRUE(trayIcon()->isInstalled());
 }
 
-TEST_F(MainWindowTest, PeriodsOfZeroOrLessLeaveTheTimerAlone) {
-    start();
-    for (std::int32_t period : {0, -5}) {
-        window->setTimerPeriod(period);
-        EXPECT_EQ(timer()->interval(), 5000) << period;
-    }
-}
-
 TEST_F(MainWindowTest, RefreshesAreCoalescedAndSkippedWhileHidden) {
-    addThreeTasks();
+    writeThreeTasks();
     start();
     QSignalSpy resets(list()->model(), &QAbstractItemModel::modelReset);
-    Task first = table.at(1);
+    Task first = app->table().at(1);
     first.enabled = false;
-    table.storeTask(first, false);
+    app->table().storeTask(first, false);
     window->refreshTaskList();
     window->refreshTaskList();
     window->refreshTaskList();
@@ -450,10 +324,10 @@ TEST_F(MainWindowTest, RefreshesAreCoalescedAndSkippedWhileHidden) {
     window->refreshTaskList();
     settle();
     EXPECT_EQ(resets.count(), 1);
-    EXPECT_EQ(window->selectedTask(), 1);
+    EXPECT_EQ(window->selectedItemValue(), 1);
 
     window->hide();
-    table.append(makeTask(true, {exists("e.exe")}, {}));
+    app->table().append(makeTask({exists("e.exe")}, {}));
     window->refreshTaskList();
     settle();
     EXPECT_EQ(resets.count(), 1);
@@ -481,7 +355,7 @@ TEST_F(MainWindowTest, TrayIconCarriesThePictureAndTip) {
 }
 
 TEST_F(MainWindowTest, TrayDoubleClickHidesAndShows) {
-    addThreeTasks();
+    writeThreeTasks();
     start();
     emit tray()->activated(QSystemTrayIcon::DoubleClick);
     settle();
@@ -489,7 +363,7 @@ TEST_F(MainWindowTest, TrayDoubleClickHidesAndShows) {
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
 
     // Hidden, the list is left alone; showing refreshes it.
-    table.append(makeTask(true, {exists("e.exe")}, {}));
+    app->table().append(makeTask({exists("e.exe")}, {}));
     window->refreshTaskList();
     settle();
     EXPECT_EQ(rowCount(), 7);
@@ -540,7 +414,7 @@ TEST_F(MainWindowTest, WithoutATrayMinimizingKeepsTheWindowReachable) {
 }
 
 TEST_F(MainWindowTest, StartWithAnArgumentStaysHiddenWithTheIcon) {
-    addThreeTasks();
+    writeThreeTasks();
     start(true);
     EXPECT_FALSE(window->isVisible());
     EXPECT_TRUE(window->windowState() & Qt::WindowMinimized);
@@ -558,7 +432,7 @@ TEST_F(MainWindowTest, StartWithAnArgumentStaysHiddenWithTheIcon) {
 
 TEST_F(MainWindowTest, AnotherStartBringsTheWindowBack) {
     start(true);
-    window->bringToFront();
+    app->showWindow();
     settle();
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(window->isMinimized());
@@ -569,7 +443,7 @@ TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsEverything) {
     QSignalSpy closed(window.get(), &MainWindow::closeConfirmed);
     messages.answers = {false};
     EXPECT_FALSE(window->close());
-    EXPECT_EQ(messages.questions, QStringList({kCloseQuestion}));
+    EXPECT_EQ(messages.questions, std::vector<std::string>{std::string(text::kCloseQuestion)});
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(trayIcon()->isInstalled());
     EXPECT_EQ(closed.count(), 0);
@@ -580,53 +454,29 @@ TEST_F(MainWindowTest, ClosingAsksAndCancelKeepsEverything) {
     EXPECT_FALSE(trayIcon()->isInstalled());
     EXPECT_EQ(closed.count(), 1);
     // Nothing is saved on the way out.
-    EXPECT_EQ(saves, 0);
+    EXPECT_FALSE(fileWritten());
 }
 
 TEST_F(MainWindowTest, HelpShowsTheHelpText) {
     start();
-    child<QPushButton>("按钮帮助")->click();
-    EXPECT_EQ(messages.infos, QStringList({helpText()}));
+    click("按钮帮助");
+    EXPECT_EQ(messages.infos, std::vector<std::string>{std::string(text::kHelpText)});
 }
 
 TEST_F(MainWindowTest, LogonBoxShowsTheRegistrationAndChangesIt) {
-    logonBackend->registered = true;
+    logon->registered = true;
     start();
     auto* box = child<QCheckBox>("自动启动选择框");
     EXPECT_TRUE(box->isChecked());
 
     box->click();
-    EXPECT_FALSE(logonBackend->registered);
+    EXPECT_FALSE(logon->registered);
     EXPECT_FALSE(box->isChecked());
 
     box->click();
-    EXPECT_TRUE(logonBackend->registered);
+    EXPECT_TRUE(logon->registered);
     EXPECT_TRUE(box->isChecked());
-    EXPECT_TRUE(messages.infos.isEmpty());
-}
-
-TEST_F(MainWindowTest, LogonBoxGoesBackWithTheReasonWhenAChangeFails) {
-    struct Case {
-        bool rights;
-        bool fail;
-        const char* message;
-    };
-    const Case cases[] = {
-        {false, false, "自动启动需要以管理员身份操作！"},
-        {true, true, "自动启动操作失败，请手动修改！"},
-    };
-    for (const Case& c : cases) {
-        logonBackend->registered = false;
-        logonBackend->rights = c.rights;
-        logonBackend->fail = c.fail;
-        messages.infos.clear();
-        start();
-        auto* box = child<QCheckBox>("自动启动选择框");
-        box->click();
-        EXPECT_FALSE(box->isChecked()) << c.message;
-        EXPECT_FALSE(logonBackend->registered) << c.message;
-        EXPECT_EQ(messages.infos, QStringList({QString::fromUtf8(c.message)}));
-    }
+    EXPECT_TRUE(messages.infos.empty());
 }
 
 TEST_F(MainWindowTest, LogonBoxUncheckedWhenNotRegistered) {
@@ -634,8 +484,35 @@ TEST_F(MainWindowTest, LogonBoxUncheckedWhenNotRegistered) {
     EXPECT_FALSE(child<QCheckBox>("自动启动选择框")->isChecked());
 }
 
+struct LogonFailure {
+    const char* label;
+    bool rights;
+    bool fail;
+    const char* message;
+};
+
+class LogonBoxFailureTest : public MainWindowTest,
+                            public ::testing::WithParamInterface<LogonFailure> {};
+
+TEST_P(LogonBoxFailureTest, BoxGoesBackWithTheReason) {
+    logon->rights = GetParam().rights;
+    logon->fail = GetParam().fail;
+    start();
+    auto* box = child<QCheckBox>("自动启动选择框");
+    box->click();
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(logon->registered);
+    EXPECT_EQ(messages.infos, std::vector<std::string>{GetParam().message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Logon, LogonBoxFailureTest,
+    ::testing::Values(LogonFailure{"NoRights", false, false, "自动启动需要以管理员身份操作！"},
+                      LogonFailure{"Failed", true, true, "自动启动操作失败，请手动修改！"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
 TEST_F(MainWindowTest, SettingsButtonOpensTheOwnedSettingsWindow) {
-    interval = 3000;
+    writeConfig({}, 3000);
     start();
     QString title;
     QString shown;
@@ -653,13 +530,13 @@ TEST_F(MainWindowTest, SettingsButtonOpensTheOwnedSettingsWindow) {
         }
         dialog->close();  // the close box discards
     });
-    child<QPushButton>("按钮设置")->click();
+    click("按钮设置");
     EXPECT_EQ(title, "设置");
     EXPECT_EQ(owner, window.get());
     EXPECT_EQ(shown, "3000");
-    EXPECT_EQ(interval, 3000);
-    EXPECT_EQ(timer()->interval(), 5000);
-    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(app->interval(), 3000);
+    EXPECT_EQ(timer()->interval(), 3000);
+    EXPECT_FALSE(fileWritten());
 }
 
 TEST_F(MainWindowTest, SettingsApplySetsTheTimerPeriod) {
@@ -672,12 +549,12 @@ TEST_F(MainWindowTest, SettingsApplySetsTheTimerPeriod) {
         dialog->findChild<QLineEdit*>(QStringLiteral("编辑框检测间隔"))->setText("2500ms");
         dialog->findChild<QPushButton*>(QStringLiteral("按钮确定间隔"))->click();
     });
-    child<QPushButton>("按钮设置")->click();
-    EXPECT_EQ(interval, 2500);
+    click("按钮设置");
+    EXPECT_EQ(app->interval(), 2500);
     EXPECT_EQ(timer()->interval(), 2500);
     EXPECT_TRUE(timer()->isActive());
-    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(fileWritten());
 }
 
 }  // namespace
-}  // namespace vardex
+}  // namespace vardex::testing

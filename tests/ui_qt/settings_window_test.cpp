@@ -3,35 +3,30 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStringList>
 #include <QTextDocumentFragment>
 
-#include "ui_fakes.h"
+#include "app/settings_model.h"
+#include "qt_fixture.h"
 #include "ui_qt/settings_window.h"
 
-namespace vardex {
+namespace vardex::testing {
 namespace {
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
     std::int32_t interval = 3000;
     std::int32_t timerPeriod = 3000;
-    testing::FakeMessageBoxes messages;
-    // What happened, in order, with the interval as each step saw it.
-    QStringList steps;
+    int saves = 0;
+    FakeUserMessages messages;
+    SettingsModel model{SettingsServices{
+        interval,
+        [this](std::int32_t period) { timerPeriod = period; },
+        [this] { ++saves; },
+        messages,
+    }};
 
     std::unique_ptr<SettingsWindow> open() {
-        auto window = std::make_unique<SettingsWindow>(
-            nullptr,
-            SettingsServices{
-                interval,
-                [this](std::int32_t period) {
-                    timerPeriod = period;
-                    steps << QStringLiteral("timer %1 (interval %2)").arg(period).arg(interval);
-                },
-                [this] { steps << QStringLiteral("save (interval %1)").arg(interval); },
-                messages,
-            });
+        auto window = std::make_unique<SettingsWindow>(nullptr, model);
         window->show();
         return window;
     }
@@ -47,6 +42,7 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     auto window = open();
     EXPECT_EQ(window->windowTitle(), "设置");
     EXPECT_EQ(window->size(), QSize(307, 233));
+    EXPECT_TRUE(window->isModal());
     struct Control {
         const char* name;
         const char* text;
@@ -80,50 +76,26 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 160, 96, 24));
 }
 
-TEST_F(SettingsWindowTest, AcceptedIntervalsSetTimerThenIntervalThenSave) {
-    struct Case {
-        const char* typed;
-        std::int32_t value;
-    };
-    const Case cases[] = {
-        {"100", 100}, {"2500ms", 2500}, {"1e3", 1}, {" ４０００", 4000}, {"　+42", 42},
-    };
-    for (const Case& c : cases) {
-        interval = 3000;
-        timerPeriod = 3000;
-        steps.clear();
-        auto window = open();
-        edit(*window)->setText(QString::fromUtf8(c.typed));
-        okButton(*window)->click();
-
-        EXPECT_EQ(interval, c.value) << c.typed;
-        EXPECT_EQ(timerPeriod, c.value) << c.typed;
-        // The timer takes the period first; the saved file already holds the new interval.
-        EXPECT_EQ(steps, QStringList({QStringLiteral("timer %1 (interval 3000)").arg(c.value),
-                                      QStringLiteral("save (interval %1)").arg(c.value)}))
-            << c.typed;
-        EXPECT_FALSE(window->isVisible()) << c.typed;
-        EXPECT_EQ(window->result(), QDialog::Accepted) << c.typed;
-        EXPECT_TRUE(messages.infos.isEmpty()) << c.typed;
-    }
+TEST_F(SettingsWindowTest, AnAcceptedIntervalClosesTheWindow) {
+    auto window = open();
+    edit(*window)->setText(QStringLiteral(" ４０００"));
+    okButton(*window)->click();
+    EXPECT_EQ(interval, 4000);
+    EXPECT_EQ(timerPeriod, 4000);
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->result(), QDialog::Accepted);
 }
 
-TEST_F(SettingsWindowTest, IntervalsOfZeroOrLessAreRefused) {
-    for (const char* typed : {"0", "-5", "", "abc", "  ", "-0"}) {
-        messages.infos.clear();
-        steps.clear();
-        auto window = open();
-        edit(*window)->setText(QString::fromUtf8(typed));
-        okButton(*window)->click();
-
-        EXPECT_EQ(messages.infos, QStringList({"间隔必须大于0"})) << typed;
-        EXPECT_TRUE(steps.isEmpty()) << typed;
-        EXPECT_EQ(interval, 3000) << typed;
-        EXPECT_EQ(timerPeriod, 3000) << typed;
-        // The window stays open with the text as typed.
-        EXPECT_TRUE(window->isVisible()) << typed;
-        EXPECT_EQ(edit(*window)->text(), QString::fromUtf8(typed)) << typed;
-    }
+TEST_F(SettingsWindowTest, ARefusedIntervalKeepsTheWindowWithTheTextAsTyped) {
+    auto window = open();
+    edit(*window)->setText(QStringLiteral("-5"));
+    okButton(*window)->click();
+    EXPECT_EQ(messages.infos, std::vector<std::string>{"间隔必须大于0"});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(edit(*window)->text(), QStringLiteral("-5"));
+    EXPECT_EQ(interval, 3000);
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(SettingsWindowTest, CloseBoxDiscards) {
@@ -132,8 +104,8 @@ TEST_F(SettingsWindowTest, CloseBoxDiscards) {
     window->close();
     EXPECT_EQ(window->result(), QDialog::Rejected);
     EXPECT_EQ(interval, 3000);
-    EXPECT_TRUE(steps.isEmpty());
+    EXPECT_EQ(saves, 0);
 }
 
 }  // namespace
-}  // namespace vardex
+}  // namespace vardex::testing

@@ -1,258 +1,57 @@
-// Reading the editor's rows back: validation messages, trimming, path splitting, storing.
+// "确定" of the editor's window: what was typed into its widgets is stored, or the editor stays
+// open with the message.
 #include <QTest>
-#include <optional>
 
 #include "editor_fixture.h"
 
 namespace vardex::testing {
 namespace {
 
-struct RowInput {
-    int selected;  // the join (conditions) or kind (actions) index
-    std::string text;
-};
-
-struct StoreCase {
-    const char* label;
-    std::vector<RowInput> conditions;  // presence stays "存在"
-    std::vector<RowInput> actions;
-    // Either the message that stops the store, or the stored conditions and actions.
-    const char* message = nullptr;
-    std::vector<std::string> storedNames = {};
-    std::vector<std::pair<std::string, std::string>> storedTargets = {};  // path, name
-};
-
-// Names the case in test listings instead of dumping its bytes.
-void PrintTo(const StoreCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
-const std::string kFullWidthSpace = "\xE3\x80\x80";
-constexpr int kStart = 0;
-constexpr int kEnd = 1;
-constexpr int kLowStart = 2;
-
-const std::vector<StoreCase> kStoreCases = {
-    {"StartWithLinuxPath",
-     {{0, "game"}},
-     {{kStart, "/usr/bin/notepad"}},
-     nullptr,
-     {"game"},
-     {{"/usr/bin/", "notepad"}}},
-    {"StartWithWindowsPath",
-     {{0, "game"}},
-     {{kStart, "C:\\Windows\\notepad.exe"}},
-     nullptr,
-     {"game"},
-     {{"C:\\Windows\\", "notepad.exe"}}},
-    {"StartNeedsAFullPath", {{0, "game"}}, {{kStart, "notepad.exe"}}, "启动进程需要提供完整路径！"},
-    {"LowPrivilegeStartNeedsAFullPath",
-     {{0, "game"}},
-     {{kLowStart, "notepad.exe"}},
-     "启动进程需要提供完整路径！"},
-    {"EndGoesByNameAlone",
-     {{0, "game"}},
-     {{kEnd, "notepad.exe"}},
-     nullptr,
-     {"game"},
-     {{"", "notepad.exe"}}},
-    {"FolderWithoutName",
-     {{0, "game"}},
-     {{kLowStart, "C:\\Tools\\"}},
-     nullptr,
-     {"game"},
-     {{"C:\\Tools\\", ""}}},
-    {"MixedSeparatorsSplitAtTheLast",
-     {{0, "game"}},
-     {{kStart, "/mnt/c\\Tools/bin\\a.exe"}},
-     nullptr,
-     {"game"},
-     {{"/mnt/c\\Tools/bin\\", "a.exe"}}},
-    {"BlanksTrimmedAtTheEndsOnly",
-     {{0, "  a.exe" + kFullWidthSpace}, {1, kFullWidthSpace + " \tb.exe"}},
-     {{kStart, " " + kFullWidthSpace + "/opt/my tools/a b  "}},
-     nullptr,
-     {"a.exe", "\tb.exe"},
-     {{"/opt/my tools/", "a b"}}},
-    {"LaterEmptyConditionStopsAlthoughRowOneIsValid",
-     {{0, "a.exe"}, {0, " " + kFullWidthSpace}},
-     {{kEnd, "x"}},
-     "条件进程不能为空！"},
-    {"ConditionsAreCheckedBeforeActions", {{0, "a.exe"}}, {{kEnd, "   "}}, "目标进程不能为空！"},
-    {"EmptyConditionWinsOverEmptyAction", {{0, ""}}, {{kEnd, ""}}, "条件进程不能为空！"},
-    {"EmptyConditionWinsOverStartWithoutPath", {{0, ""}}, {{kStart, "x"}}, "条件进程不能为空！"},
-    {"FirstFailingActionDecides",
-     {{0, "a"}},
-     {{kEnd, "x"}, {kStart, "y"}, {kEnd, ""}},
-     "启动进程需要提供完整路径！"},
-};
-
-class TaskEditorStoreTest : public EditorTest, public ::testing::WithParamInterface<StoreCase> {
+class TaskEditorStoreTest : public EditorTest {
 protected:
-    void fill(const StoreCase& c) {
-        for (std::size_t i = 0; i < c.conditions.size(); ++i) {
-            if (i > 0) {
-                QTest::mouseClick(rows().conditionButtons[0], Qt::LeftButton);
-            }
-            rows().conditionJoinBoxes[i]->setCurrentIndex(c.conditions[i].selected);
-            rows().conditionProcessBoxes[i]->setEditText(qs(c.conditions[i].text));
-        }
-        for (std::size_t i = 0; i < c.actions.size(); ++i) {
-            if (i > 0) {
-                QTest::mouseClick(rows().actionButtons[0], Qt::LeftButton);
-            }
-            rows().actionKindBoxes[i]->setCurrentIndex(c.actions[i].selected);
-            rows().actionProcessBoxes[i]->setEditText(qs(c.actions[i].text));
-        }
-    }
     void pressOk() { QTest::mouseClick(named<QPushButton>("按钮确定"), Qt::LeftButton); }
 };
 
-TEST_P(TaskEditorStoreTest, StoresOrStopsWithTheFirstFailure) {
-    const StoreCase& c = GetParam();
-    seed({makeTask({{ConditionJoin::Or, "keep", ProcessPresence::Exists, ""}}, {})});
-    const std::vector<Task> before = table.tasks();
+TEST_F(TaskEditorStoreTest, TypedRowsAreStoredAndTheEditorCloses) {
+    seed({makeTask({exists("keep")}, {})});
     open(0);
-    fill(c);
+    QTest::mouseClick(row(RowKind::Condition, 1).button, Qt::LeftButton);
+    QTest::mouseClick(row(RowKind::Action, 1).button, Qt::LeftButton);
+    row(RowKind::Condition, 1).process->setEditText(QStringLiteral(" a.exe "));
+    row(RowKind::Condition, 2).choice->setCurrentIndex(1);
+    row(RowKind::Condition, 2).presence->setCurrentIndex(1);
+    row(RowKind::Condition, 2).process->setEditText(QStringLiteral("b.exe"));
+    row(RowKind::Action, 1).choice->setCurrentIndex(1);
+    row(RowKind::Action, 1).process->setEditText(QStringLiteral("x.exe"));
+    row(RowKind::Action, 2).choice->setCurrentIndex(2);
+    row(RowKind::Action, 2).process->setEditText(QStringLiteral("/opt/tools/y"));
     pressOk();
 
-    if (c.message != nullptr) {
-        EXPECT_EQ(messages.infos, QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(table.tasks(), before);
-        EXPECT_EQ(saves, 0);
-        EXPECT_EQ(refreshes, 0);
-        // The editor stays open with the rows as the user left them, blanks and all.
-        EXPECT_TRUE(editor->isVisible());
-        ASSERT_EQ(rows().conditionCount(), c.conditions.size());
-        ASSERT_EQ(rows().actionCount(), c.actions.size());
-        for (std::size_t i = 0; i < c.actions.size(); ++i) {
-            EXPECT_EQ(rows().actionProcessBoxes[i]->currentText(), qs(c.actions[i].text));
-        }
-        return;
-    }
-
-    EXPECT_TRUE(messages.infos.isEmpty()) << messages.infos.join(' ').toStdString();
+    EXPECT_TRUE(messages.infos.empty());
     ASSERT_EQ(table.count(), 2);
-    const Task& stored = table.at(2);
-    EXPECT_EQ(stored.id, 2);
-    EXPECT_TRUE(stored.enabled);
-    EXPECT_EQ(stored.statusText, "");
-    EXPECT_EQ(stored.lastRunText, "");
-    ASSERT_EQ(stored.conditions.size(), c.storedNames.size());
-    for (std::size_t i = 0; i < c.storedNames.size(); ++i) {
-        EXPECT_EQ(stored.conditions[i].processName, c.storedNames[i]);
-        EXPECT_EQ(static_cast<int>(stored.conditions[i].join), c.conditions[i].selected);
-        EXPECT_EQ(stored.conditions[i].presence, ProcessPresence::Exists);
-    }
-    ASSERT_EQ(stored.actions.size(), c.storedTargets.size());
-    for (std::size_t i = 0; i < c.storedTargets.size(); ++i) {
-        EXPECT_EQ(stored.actions[i].targetPath, c.storedTargets[i].first);
-        EXPECT_EQ(stored.actions[i].targetName, c.storedTargets[i].second);
-        EXPECT_EQ(static_cast<int>(stored.actions[i].kind), c.actions[i].selected);
-    }
-    EXPECT_EQ(table.at(1), before.at(0));
+    const Task expected =
+        makeTask({exists("a.exe"), {ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""}},
+                 {endAction("x.exe"), {"y", "/opt/tools/", ActionKind::LowPrivilegeStart, ""}});
+    Task stored = table.at(2);
+    stored.id = 0;
+    EXPECT_EQ(stored, expected);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(refreshes, 1);
     EXPECT_FALSE(editor->isVisible());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TaskEditorStoreTest, ::testing::ValuesIn(kStoreCases),
-                         [](const auto& info) { return std::string(info.param.label); });
-
-TEST(SplitTargetText, SplitsAtTheLastSeparatorOfEitherKind) {
-    const std::vector<std::array<std::string, 3>> cases = {
-        {"C:\\Windows\\notepad.exe", "C:\\Windows\\", "notepad.exe"},
-        {"/usr/bin/env", "/usr/bin/", "env"},
-        {"/opt/tools/", "/opt/tools/", ""},
-        {"\\a", "\\", "a"},
-        {"/mnt/c\\x/y", "/mnt/c\\x/", "y"},
-        {"我的/程序.exe", "我的/", "程序.exe"},
-        {"plain.exe", "", "plain.exe"},
-    };
-    for (const auto& [text, path, name] : cases) {
-        const TargetText split = splitTargetText(text);
-        EXPECT_EQ(split.targetPath, path) << text;
-        EXPECT_EQ(split.targetName, name) << text;
-    }
-}
-
-class TaskEditorStoreModeTest : public EditorTest {};
-
-TEST_F(TaskEditorStoreModeTest, EditingStoresInPlaceEnabledWithStatusesCleared) {
-    seed({makeTask({{ConditionJoin::Or, "one", ProcessPresence::Exists, ""}}, {}),
-          makeTask({{ConditionJoin::And, "a.exe", ProcessPresence::NotExists, "√ 条件满足！"}},
-                   {{"a.exe", "/opt/tools/", ActionKind::End, "成功"},
-                    {"b", "/opt", ActionKind::LowPrivilegeStart, ""}},
-                   false),
-          makeTask({{ConditionJoin::Or, "three", ProcessPresence::Exists, ""}}, {})});
-    Task task2 = table.at(2);
-    task2.statusText = "status";
-    task2.lastRunText = "when";
-    table.replaceAt(2, task2);
-    const Task task1 = table.at(1);
-    const Task task3 = table.at(3);
-
-    open(2);
-    QTest::mouseClick(named<QPushButton>("按钮确定"), Qt::LeftButton);
-
-    ASSERT_EQ(table.count(), 3);
-    EXPECT_EQ(table.at(1), task1);
-    EXPECT_EQ(table.at(3), task3);
-    // The End action showed its name alone, so storing it unchanged drops its folder.
-    const Task expected = makeTask(
-        {{ConditionJoin::And, "a.exe", ProcessPresence::NotExists, ""}},
-        {{"a.exe", "", ActionKind::End, ""}, {"b", "/opt/", ActionKind::LowPrivilegeStart, ""}},
-        true);
-    Task stored = table.at(2);
-    EXPECT_EQ(stored.id, 2);
-    stored.id = 0;
-    EXPECT_EQ(stored, expected);
-    EXPECT_EQ(saves, 1);
-    EXPECT_EQ(refreshes, 1);
-}
-
-// The opener passes the position of a task that has since gone: the editor opens empty, and
-// storing changes nothing but still closes it.
-TEST_F(TaskEditorStoreModeTest, TaskGoneFromTheTableOpensEmptyAndStoresNothing) {
-    seed({makeTask({{ConditionJoin::Or, "one", ProcessPresence::Exists, ""}},
-                   {{"one", "", ActionKind::End, ""}})});
-    const std::vector<Task> before = table.tasks();
-    int expectedRefreshes = 0;
-    for (const std::int32_t gone : {2, 7}) {
-        SCOPED_TRACE(gone);
-        open(gone);
-        EXPECT_EQ(editor->editedTaskId(), gone);
-        ASSERT_EQ(rows().conditionCount(), 1u);
-        ASSERT_EQ(rows().actionCount(), 1u);
-        EXPECT_EQ(rows().conditionProcessBoxes[0]->currentText(), QString());
-        EXPECT_EQ(rows().actionProcessBoxes[0]->currentText(), QString());
-        rows().conditionProcessBoxes[0]->setEditText(QStringLiteral("new.exe"));
-        rows().actionKindBoxes[0]->setCurrentIndex(kEnd);
-        rows().actionProcessBoxes[0]->setEditText(QStringLiteral("old.exe"));
-        QTest::mouseClick(named<QPushButton>("按钮确定"), Qt::LeftButton);
-
-        EXPECT_EQ(table.tasks(), before);
-        EXPECT_EQ(saves, 0);
-        EXPECT_EQ(refreshes, ++expectedRefreshes);
-        EXPECT_TRUE(messages.infos.isEmpty());
-        EXPECT_FALSE(editor->isVisible());
-    }
-}
-
-TEST_F(TaskEditorStoreModeTest, NewTaskBecomesTheNextOneAndStartsWithOr) {
-    for (int i = 0; i < 3; ++i) {
-        seed({makeTask({{ConditionJoin::And, "t", ProcessPresence::Exists, ""}}, {})});
-    }
+TEST_F(TaskEditorStoreTest, AFailingRowKeepsTheEditorOpenAsTheUserLeftIt) {
     open(0);
-    rows().conditionProcessBoxes[0]->setEditText(QStringLiteral("new.exe"));
-    rows().actionKindBoxes[0]->setCurrentIndex(kEnd);
-    rows().actionProcessBoxes[0]->setEditText(QStringLiteral("old.exe"));
-    QTest::mouseClick(named<QPushButton>("按钮确定"), Qt::LeftButton);
-    ASSERT_EQ(table.count(), 4);
-    EXPECT_EQ(table.at(4).id, 4);
-    EXPECT_EQ(table.at(4).conditions.at(0).join, ConditionJoin::Or);
-    EXPECT_EQ(table.at(4).conditions.at(0).processName, "new.exe");
-    EXPECT_EQ(table.at(4).actions.at(0).targetName, "old.exe");
+    row(RowKind::Condition, 1).process->setEditText(QStringLiteral("game"));
+    row(RowKind::Action, 1).process->setEditText(QStringLiteral(" notepad.exe "));
+    pressOk();
+
+    EXPECT_EQ(messages.infos, std::vector<std::string>{"启动进程需要提供完整路径！"});
+    EXPECT_EQ(table.count(), 0);
+    EXPECT_EQ(saves, 0);
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(row(RowKind::Action, 1).process->currentText(), QStringLiteral(" notepad.exe "));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-// The task editor's form, rows, layout, filling from a task and teardown.
+// The task editor's window: the form, rows of widgets that follow the model, the layout and the
+// teardown.
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
 
 #include "editor_fixture.h"
+#include "ui_qt/form_widgets.h"
 
 namespace vardex::testing {
 namespace {
@@ -86,65 +88,51 @@ TEST_F(TaskEditorFormTest, NewTaskShowsTheDesignedFormWithOneRowOfEach) {
     EXPECT_TRUE(named<QWidget>("条件1标签头")->isVisible());
     EXPECT_TRUE(named<QWidget>("条件1进程组合框")->isVisible());
 
-    // The ten lists hold the form's own row 1, in the lists' order.
-    EXPECT_EQ(rows().conditionJoinBoxes,
-              std::vector<QComboBox*>{named<QComboBox>("条件1条件组合框")});
-    EXPECT_EQ(rows().conditionProcessBoxes.at(0), named<ProcessComboBox>("条件1进程组合框"));
-    EXPECT_EQ(rows().conditionPresenceBoxes.at(0), named<QComboBox>("条件1存在不存在组合框"));
-    EXPECT_EQ(rows().conditionTailLabels.at(0), named<QLabel>("条件1标签尾"));
-    EXPECT_EQ(rows().conditionButtons.at(0), named<QPushButton>("条件1按钮"));
-    EXPECT_EQ(rows().actionHeadLabels, std::vector<QLabel*>{named<QLabel>("动作1标签头")});
-    EXPECT_EQ(rows().actionKindBoxes.at(0), named<QComboBox>("动作1动作组合框"));
-    EXPECT_EQ(rows().actionProcessBoxes.at(0), named<ProcessComboBox>("动作1进程组合框"));
-    EXPECT_EQ(rows().actionTailLabels.at(0), named<QLabel>("动作1标签尾"));
-    EXPECT_EQ(rows().actionButtons.at(0), named<QPushButton>("动作1按钮"));
-    for (QObject* control :
-         std::initializer_list<QObject*>{rows().conditionJoinBoxes[0], rows().conditionButtons[0],
-                                         rows().actionHeadLabels[0], rows().actionButtons[0]}) {
+    // The rows hold the form's own row 1, in the form's order of a row, tagged 1.
+    const std::vector<QWidget*> conditionRow(row(RowKind::Condition, 1).controls.begin(),
+                                             row(RowKind::Condition, 1).controls.end());
+    EXPECT_EQ(
+        conditionRow,
+        (std::vector<QWidget*>{named<QWidget>("条件1条件组合框"), named<QWidget>("条件1进程组合框"),
+                               named<QWidget>("条件1存在不存在组合框"),
+                               named<QWidget>("条件1标签尾"), named<QWidget>("条件1按钮")}));
+    const std::vector<QWidget*> actionRow(row(RowKind::Action, 1).controls.begin(),
+                                          row(RowKind::Action, 1).controls.end());
+    EXPECT_EQ(actionRow, (std::vector<QWidget*>{
+                             named<QWidget>("动作1标签头"), named<QWidget>("动作1动作组合框"),
+                             named<QWidget>("动作1进程组合框"), named<QWidget>("动作1标签尾"),
+                             named<QWidget>("动作1按钮")}));
+    for (QWidget* control : conditionRow) {
+        EXPECT_EQ(rowTagOf(*control), 1);
+    }
+    for (QWidget* control : actionRow) {
         EXPECT_EQ(rowTagOf(*control), 1);
     }
 }
 
-// Which kind of row a case works on, and how to read that kind's lists.
-struct RowKind {
+// Which kind of row a case works on.
+struct KindCase {
     const char* label;
-    bool condition;
+    RowKind kind;
     QString addCaption;
     QString removeCaption;
-    QString limitMessage;
+    const char* limitMessage;
 };
 
 // Names the case in test listings instead of dumping its bytes.
-void PrintTo(const RowKind& kind, std::ostream* os) {
+void PrintTo(const KindCase& kind, std::ostream* os) {
     *os << kind.label;
 }
 
-const RowKind kConditionRows{"conditions", true, QStringLiteral("添加条件"),
-                             QStringLiteral("移除条件"), QStringLiteral("最多支持10个条件！")};
-const RowKind kActionRows{"actions", false, QStringLiteral("添加动作"), QStringLiteral("移除动作"),
-                          QStringLiteral("最多支持10个动作！")};
-
-class TaskEditorRowsTest : public EditorTest, public ::testing::WithParamInterface<RowKind> {
+class EditorWindowRowsTest : public EditorTest, public ::testing::WithParamInterface<KindCase> {
 protected:
-    bool conditions() const { return GetParam().condition; }
-    std::size_t count() const {
-        return conditions() ? rows().conditionCount() : rows().actionCount();
-    }
-    QPushButton* button(std::size_t row) const {
-        return (conditions() ? rows().conditionButtons : rows().actionButtons).at(row - 1);
-    }
-    ProcessComboBox* process(std::size_t row) const {
-        return (conditions() ? rows().conditionProcessBoxes : rows().actionProcessBoxes)
-            .at(row - 1);
-    }
-    // The five controls of a row, in the lists' order.
-    std::vector<QWidget*> controls(std::size_t row) const {
-        if (conditions()) {
-            const ConditionRowControls r = rows().condition(row - 1);
-            return {r.join, r.process, r.presence, r.tail, r.button};
-        }
-        const ActionRowControls r = rows().action(row - 1);
-        return {r.head, r.kind, r.process, r.tail, r.button};
+    RowKind kind() const { return GetParam().kind; }
+    std::size_t count() const { return rows(kind()).size(); }
+    QPushButton* button(std::size_t number) const { return row(kind(), number).button; }
+    ProcessComboBox* process(std::size_t number) const { return row(kind(), number).process; }
+    std::vector<QWidget*> controls(std::size_t number) const {
+        const auto& widgets = row(kind(), number).controls;
+        return {widgets.begin(), widgets.end()};
     }
     void clickAdd(int times) {
         for (int i = 0; i < times; ++i) {
@@ -155,17 +143,18 @@ protected:
     QWidget* closingLabel() const { return named<QWidget>("标签最后一行"); }
 };
 
-TEST_P(TaskEditorRowsTest, TenRowsAreTheLimit) {
+TEST_P(EditorWindowRowsTest, TenRowsAreTheLimit) {
     open(0);
     clickAdd(9);
     ASSERT_EQ(count(), 10u);
-    EXPECT_TRUE(messages.infos.isEmpty());
+    EXPECT_EQ(model->rowCount(kind()), 10u);
+    EXPECT_TRUE(messages.infos.empty());
     EXPECT_EQ(button(10)->text(), GetParam().removeCaption);
     EXPECT_EQ(button(1)->text(), GetParam().addCaption);
     const int okTop = okButton()->y();
 
     clickAdd(1);
-    EXPECT_EQ(messages.infos, QStringList{GetParam().limitMessage});
+    EXPECT_EQ(messages.infos, std::vector<std::string>{GetParam().limitMessage});
     EXPECT_EQ(count(), 10u);
     EXPECT_EQ(okButton()->y(), okTop);
     // 9 more rows of 24 pixels below the one-row layout.
@@ -173,11 +162,11 @@ TEST_P(TaskEditorRowsTest, TenRowsAreTheLimit) {
     EXPECT_EQ(editor->height(), okTop + 72);
 }
 
-TEST_P(TaskEditorRowsTest, RemovingRowTwoOfFourClosesTheGap) {
+TEST_P(EditorWindowRowsTest, RemovingRowTwoOfFourClosesTheGap) {
     open(0);
     clickAdd(3);
-    for (std::size_t row = 1; row <= 4; ++row) {
-        process(row)->setEditText(QStringLiteral("row%1").arg(row));
+    for (std::size_t number = 1; number <= 4; ++number) {
+        process(number)->setEditText(QStringLiteral("row%1").arg(number));
     }
     const int top3 = button(3)->y();
     const int top4 = button(4)->y();
@@ -200,9 +189,9 @@ TEST_P(TaskEditorRowsTest, RemovingRowTwoOfFourClosesTheGap) {
     EXPECT_EQ(process(3)->currentText(), QStringLiteral("row4"));
     EXPECT_EQ(button(2)->y(), top3 - 24);
     EXPECT_EQ(button(3)->y(), top4 - 24);
-    for (std::size_t row = 1; row <= 3; ++row) {
-        for (QWidget* w : controls(row)) {
-            EXPECT_EQ(rowTagOf(*w), static_cast<std::int32_t>(row));
+    for (std::size_t number = 1; number <= 3; ++number) {
+        for (QWidget* w : controls(number)) {
+            EXPECT_EQ(rowTagOf(*w), static_cast<std::int32_t>(number));
         }
     }
     EXPECT_EQ(closingLabel()->y(), labelTop - 24);
@@ -210,17 +199,22 @@ TEST_P(TaskEditorRowsTest, RemovingRowTwoOfFourClosesTheGap) {
     EXPECT_EQ(editor->height(), height - 24);
     EXPECT_EQ(editor->height(), okButton()->y() + 72);
 
-    // The moved rows keep their own buttons: row 2 (formerly 3) removes itself.
+    // The moved rows keep their own buttons: row 2 (formerly 3) removes itself, and what is
+    // typed into a moved row reaches that row.
+    process(3)->setEditText(QStringLiteral("typed"));
     QTest::mouseClick(button(2), Qt::LeftButton);
     ASSERT_EQ(count(), 2u);
-    EXPECT_EQ(process(2)->currentText(), QStringLiteral("row4"));
+    EXPECT_EQ(process(2)->currentText(), QStringLiteral("typed"));
+    EXPECT_EQ(model->rows(kind()).at(0).text, "row1");
+    EXPECT_EQ(model->rows(kind()).at(1).text, "typed");
 }
 
-TEST_P(TaskEditorRowsTest, NewRowStartsFromTheFormNotFromRowOne) {
+TEST_P(EditorWindowRowsTest, NewRowStartsFromTheFormNotFromRowOne) {
     open(0);
     process(1)->setEditText(QStringLiteral("typed.exe"));
-    for (QComboBox* selector : {rows().conditionJoinBoxes[0], rows().conditionPresenceBoxes[0],
-                                rows().actionKindBoxes[0]}) {
+    for (QComboBox* selector :
+         {row(RowKind::Condition, 1).choice, row(RowKind::Condition, 1).presence,
+          row(RowKind::Action, 1).choice}) {
         selector->setCurrentIndex(1);
     }
     clickAdd(1);
@@ -243,28 +237,33 @@ TEST_P(TaskEditorRowsTest, NewRowStartsFromTheFormNotFromRowOne) {
             EXPECT_EQ(box->currentIndex(), box->isEditable() ? -1 : 0);
         }
     }
-    if (conditions()) {
+    if (kind() == RowKind::Condition) {
         // From row 2 on the join shows; the head label stays where row 1 has it.
-        EXPECT_EQ(rows().conditionJoinBoxes[1]->currentText(), QStringLiteral("或"));
-        EXPECT_EQ(rows().conditionPresenceBoxes[1]->currentText(), QStringLiteral("存在"));
+        EXPECT_EQ(row(kind(), 2).choice->currentText(), QStringLiteral("或"));
+        EXPECT_EQ(row(kind(), 2).presence->currentText(), QStringLiteral("存在"));
         EXPECT_EQ(named<QWidget>("条件1标签头")->y(), 42);
     } else {
-        EXPECT_EQ(rows().actionKindBoxes[1]->currentText(), QStringLiteral("启动"));
+        EXPECT_EQ(row(kind(), 2).choice->currentText(), QStringLiteral("启动"));
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, TaskEditorRowsTest, ::testing::Values(kConditionRows, kActionRows),
-                         [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EditorWindowRowsTest,
+    ::testing::Values(KindCase{"conditions", RowKind::Condition, QStringLiteral("添加条件"),
+                               QStringLiteral("移除条件"), "最多支持10个条件！"},
+                      KindCase{"actions", RowKind::Action, QStringLiteral("添加动作"),
+                               QStringLiteral("移除动作"), "最多支持10个动作！"}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(TaskEditorFormTest, TenRowsOfEachGiveTheTallestWindow) {
     open(0);
     for (int i = 0; i < 9; ++i) {
-        QTest::mouseClick(rows().conditionButtons[0], Qt::LeftButton);
-        QTest::mouseClick(rows().actionButtons[0], Qt::LeftButton);
+        QTest::mouseClick(row(RowKind::Condition, 1).button, Qt::LeftButton);
+        QTest::mouseClick(row(RowKind::Action, 1).button, Qt::LeftButton);
     }
-    EXPECT_EQ(rows().conditionJoinBoxes[9]->y(), 40 + 9 * 24);
-    EXPECT_EQ(rows().actionKindBoxes[0]->y(), 40 + 10 * 24);
-    EXPECT_EQ(rows().actionHeadLabels[9]->y(), 40 + 19 * 24 + 2);
+    EXPECT_EQ(row(RowKind::Condition, 10).choice->y(), 40 + 9 * 24);
+    EXPECT_EQ(row(RowKind::Action, 1).choice->y(), 40 + 10 * 24);
+    EXPECT_EQ(row(RowKind::Action, 10).controls[0]->y(), 40 + 19 * 24 + 2);
     EXPECT_EQ(named<QWidget>("按钮确定")->y(), 540);
     EXPECT_EQ(editor->height(), 612);
 }
@@ -275,85 +274,24 @@ TEST_F(TaskEditorFormTest, EditingShowsEveryConditionAndAction) {
                    {{"c.exe", "/opt/tools", ActionKind::Start, ""},
                     {"d.exe", "/opt/tools/", ActionKind::End, ""}})});
     open(1);
-    ASSERT_EQ(rows().conditionCount(), 2u);
-    ASSERT_EQ(rows().actionCount(), 2u);
-    EXPECT_EQ(rows().conditionProcessBoxes[0]->currentText(), QStringLiteral("a.exe"));
+    ASSERT_EQ(rows(RowKind::Condition).size(), 2u);
+    ASSERT_EQ(rows(RowKind::Action).size(), 2u);
+    const RowWidgets& first = row(RowKind::Condition, 1);
+    const RowWidgets& second = row(RowKind::Condition, 2);
+    EXPECT_EQ(first.process->currentText(), QStringLiteral("a.exe"));
     // Row 1's join is set although hidden, so that storing keeps it.
-    EXPECT_EQ(rows().conditionJoinBoxes[0]->currentIndex(), 1);
-    EXPECT_FALSE(rows().conditionJoinBoxes[0]->isVisible());
+    EXPECT_EQ(first.choice->currentIndex(), 1);
+    EXPECT_FALSE(first.choice->isVisible());
     EXPECT_TRUE(named<QWidget>("条件1标签头")->isVisible());
-    EXPECT_TRUE(rows().conditionJoinBoxes[1]->isVisible());
-    EXPECT_EQ(rows().conditionJoinBoxes[1]->currentText(), QStringLiteral("且"));
-    EXPECT_EQ(rows().conditionProcessBoxes[1]->currentText(), QStringLiteral("b.exe"));
-    EXPECT_EQ(rows().conditionPresenceBoxes[1]->currentText(), QStringLiteral("不存在"));
-    EXPECT_EQ(rows().conditionButtons[1]->text(), QStringLiteral("移除条件"));
-    EXPECT_EQ(rows().actionKindBoxes[1]->currentText(), QStringLiteral("结束"));
-    EXPECT_EQ(rows().actionProcessBoxes[0]->currentText(), QStringLiteral("/opt/tools/c.exe"));
-    EXPECT_EQ(rows().actionProcessBoxes[1]->currentText(), QStringLiteral("d.exe"));
+    EXPECT_TRUE(second.choice->isVisible());
+    EXPECT_EQ(second.choice->currentText(), QStringLiteral("且"));
+    EXPECT_EQ(second.process->currentText(), QStringLiteral("b.exe"));
+    EXPECT_EQ(second.presence->currentText(), QStringLiteral("不存在"));
+    EXPECT_EQ(second.button->text(), QStringLiteral("移除条件"));
+    EXPECT_EQ(row(RowKind::Action, 2).choice->currentText(), QStringLiteral("结束"));
+    EXPECT_EQ(row(RowKind::Action, 1).process->currentText(), QStringLiteral("/opt/tools/c.exe"));
+    EXPECT_EQ(row(RowKind::Action, 2).process->currentText(), QStringLiteral("d.exe"));
     EXPECT_EQ(named<QWidget>("按钮确定")->y(), 108 + 2 * 24);
-}
-
-TEST_F(TaskEditorFormTest, ActionDisplayTextJoinsFolderAndNameOnlyForStarts) {
-    struct Case {
-        ActionKind kind;
-        std::string path;
-        std::string name;
-        std::string shown;
-    };
-    const std::vector<Case> cases = {
-        {ActionKind::Start, "/opt/tools/", "a.exe", "/opt/tools/a.exe"},
-        {ActionKind::Start, "/opt/tools", "a.exe", "/opt/tools/a.exe"},
-        {ActionKind::LowPrivilegeStart, "/opt/tools", "a.exe", "/opt/tools/a.exe"},
-        {ActionKind::Start, "C:\\Tools\\", "a.exe", "C:\\Tools\\a.exe"},
-        {ActionKind::Start, "", "a.exe", "a.exe"},
-        {ActionKind::LowPrivilegeStart, "/opt/tools/", "", "/opt/tools/"},
-        {ActionKind::End, "/opt/tools/", "a.exe", "a.exe"},
-        {ActionKind::End, "/opt/tools", "a.exe", "a.exe"},
-    };
-    std::vector<Action> actions;
-    for (const Case& c : cases) {
-        actions.push_back({c.name, c.path, c.kind, ""});
-    }
-    seed({makeTask({{ConditionJoin::Or, "x", ProcessPresence::Exists, ""}}, actions)});
-    open(1);
-    ASSERT_EQ(rows().actionCount(), cases.size());
-    for (std::size_t i = 0; i < cases.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(rows().actionProcessBoxes[i]->currentText(), qs(cases[i].shown));
-        EXPECT_EQ(rows().actionKindBoxes[i]->currentIndex(), static_cast<int>(cases[i].kind));
-    }
-}
-
-TEST_F(TaskEditorFormTest, EditingIgnoresTheRowLimitAndKeepsEmptyListsAsDesigned) {
-    std::vector<Condition> conditions(12, {ConditionJoin::Or, "p", ProcessPresence::Exists, ""});
-    std::vector<Action> actions(11, {"q", "", ActionKind::End, ""});
-    conditions.back().processName = "last";
-    actions.back().targetName = "last";
-    seed({makeTask(conditions, {}), makeTask({}, actions), makeTask({}, {})});
-    open(1);
-    EXPECT_EQ(rows().conditionCount(), 12u);
-    EXPECT_EQ(rows().conditionProcessBoxes[11]->currentText(), QStringLiteral("last"));
-    EXPECT_EQ(rows().conditionJoinBoxes[11]->y(), 40 + 11 * 24);
-    EXPECT_EQ(rows().actionCount(), 1u);
-    EXPECT_EQ(rows().actionProcessBoxes[0]->currentText(), QString());
-    EXPECT_EQ(named<QWidget>("按钮确定")->y(), 108 + 11 * 24);
-
-    open(2);
-    EXPECT_EQ(rows().conditionCount(), 1u);
-    EXPECT_EQ(rows().conditionProcessBoxes[0]->currentText(), QString());
-    EXPECT_EQ(rows().actionCount(), 11u);
-    EXPECT_EQ(rows().actionProcessBoxes[10]->currentText(), QStringLiteral("last"));
-    EXPECT_EQ(rows().actionButtons[10]->text(), QStringLiteral("移除动作"));
-    EXPECT_EQ(named<QWidget>("按钮确定")->y(), 108 + 10 * 24);
-    EXPECT_EQ(editor->height(), 108 + 10 * 24 + 72);
-
-    open(3);
-    EXPECT_EQ(rows().conditionCount(), 1u);
-    EXPECT_EQ(rows().actionCount(), 1u);
-    EXPECT_EQ(rows().conditionProcessBoxes[0]->currentText(), QString());
-    EXPECT_EQ(rows().conditionPresenceBoxes[0]->currentText(), QStringLiteral("存在"));
-    EXPECT_EQ(rows().actionProcessBoxes[0]->currentText(), QString());
-    EXPECT_EQ(rows().actionKindBoxes[0]->currentText(), QStringLiteral("启动"));
 }
 
 TEST_F(TaskEditorFormTest, EveryCloseTearsTheRowsDown) {
@@ -364,13 +302,12 @@ TEST_F(TaskEditorFormTest, EveryCloseTearsTheRowsDown) {
         SCOPED_TRACE(byOk ? "stored" : "close box");
         open(1);
         std::vector<QPointer<QWidget>> controls;
-        for (std::size_t i = 0; i < rows().conditionCount(); ++i) {
-            const ConditionRowControls r = rows().condition(i);
-            controls.insert(controls.end(), {r.join, r.process, r.presence, r.tail, r.button});
+        for (RowKind kind : kRowKinds) {
+            for (const RowWidgets& r : rows(kind)) {
+                controls.insert(controls.end(), r.controls.begin(), r.controls.end());
+            }
         }
-        const ActionRowControls a = rows().action(0);
-        controls.insert(controls.end(), {a.head, a.kind, a.process, a.tail, a.button});
-        rows().conditionProcessBoxes[1]->setEditText(QStringLiteral("changed"));
+        row(RowKind::Condition, 2).process->setEditText(QStringLiteral("changed"));
         if (byOk) {
             QTest::mouseClick(named<QPushButton>("按钮确定"), Qt::LeftButton);
         } else {
@@ -378,9 +315,8 @@ TEST_F(TaskEditorFormTest, EveryCloseTearsTheRowsDown) {
         }
         deliverDeletions();
         EXPECT_FALSE(editor->isVisible());
-        EXPECT_EQ(rows().conditionCount(), 0u);
-        EXPECT_EQ(rows().actionCount(), 0u);
-        EXPECT_TRUE(rows().conditionButtons.empty() && rows().actionProcessBoxes.empty());
+        EXPECT_TRUE(rows(RowKind::Condition).empty());
+        EXPECT_TRUE(rows(RowKind::Action).empty());
         for (const QPointer<QWidget>& w : controls) {
             EXPECT_TRUE(w.isNull());
         }
@@ -391,11 +327,12 @@ TEST_F(TaskEditorFormTest, EveryCloseTearsTheRowsDown) {
 
 TEST_F(TaskEditorFormTest, EscapeDoesNotDiscardTheRows) {
     open(0);
-    rows().conditionProcessBoxes[0]->setEditText(QStringLiteral("a"));
-    rows().conditionProcessBoxes[0]->setFocus();
-    QTest::keyClick(rows().conditionProcessBoxes[0], Qt::Key_Escape);
+    ProcessComboBox* box = row(RowKind::Condition, 1).process;
+    box->setEditText(QStringLiteral("a"));
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Escape);
     EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(rows().conditionCount(), 1u);
+    EXPECT_EQ(rows(RowKind::Condition).size(), 1u);
 }
 
 }  // namespace

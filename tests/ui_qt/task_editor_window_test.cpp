@@ -1,54 +1,31 @@
-// The editor behind the main window's "添加任务" and "编辑", wired as the program wires it.
+// The editor behind the main window's "添加任务" and "编辑", opened as the program opens it.
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 
-#include "editor_fixture.h"
-#include "monitor/engine.h"
-#include "ui_qt/main_window.h"
-#include "ui_qt/task_editor_opener.h"
+#include "app/task_editor_model.h"
+#include "qt_fixture.h"
+#include "ui_qt/process_combo_box.h"
+#include "ui_qt/task_editor.h"
 
 namespace vardex::testing {
 namespace {
 
-class TaskEditorWindowTest : public ::testing::Test {
+class TaskEditorWindowTest : public MainWindowFixture {
 protected:
     void SetUp() override {
-        table.setSaveHook([this] { ++saves; });
+        std::vector<Task> tasks;
         for (const char* name : {"one", "two", "three"}) {
-            table.append(makeTask({{ConditionJoin::Or, name, ProcessPresence::Exists, ""}},
-                                  {{std::string(name) + ".exe", "", ActionKind::End, ""}}));
+            tasks.push_back(makeTask({exists(name)}, {endAction(std::string(name) + ".exe")}));
         }
-        window = std::make_unique<MainWindow>(
-            MainWindowServices{table, interval, engine.cycle, messages, logon, [this] { ++saves; },
-                               [] { return false; }, [] { return false; }});
-        opener = std::make_unique<TaskEditorOpener>(
-            TaskEditorServices{table, engine.lookup, engine.platform(), messages,
-                               [this] { window->refreshTaskList(); }});
-        window->setTaskEditorOpener([this](std::int32_t id) { opener->openTaskEditor(id); });
-        engine.cycle.setHost(window.get());
-        window->startUp(false, {});
-        window->show();
-        settle();
+        writeConfig(tasks);
     }
 
-    void TearDown() override {
-        engine.cycle.setHost(nullptr);
-        window.reset();
-    }
-
-    static void settle() {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::processEvents();
-        }
-    }
-
-    QTableView* list() const {
-        return window->findChild<QTableView*>(QStringLiteral("超级列表框1"));
-    }
+    QTableView* list() const { return child<QTableView>("超级列表框1"); }
 
     // The ids shown in the list's task rows.
     QStringList shownIds() const {
@@ -71,6 +48,7 @@ protected:
             ASSERT_NE(shown, nullptr);
             ran = true;
             inside(*shown);
+            // A test that failed inside must not leave the modal loop running.
             if (shown->isVisible()) {
                 shown->close();
             }
@@ -80,10 +58,7 @@ protected:
         EXPECT_TRUE(ran);
     }
 
-    void clickAddTask() {
-        QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("按钮添加任务")),
-                          Qt::LeftButton);
-    }
+    void clickAddTask() { QTest::mouseClick(child<QPushButton>("按钮添加任务"), Qt::LeftButton); }
 
     void chooseEditOnRowOfTask(const QString& id) {
         for (int row = 0; row < list()->model()->rowCount(); ++row) {
@@ -91,71 +66,66 @@ protected:
                 list()->selectRow(row);
             }
         }
-        QMenu* menu = window->findChild<QMenu*>(QStringLiteral("列表菜单"));
-        for (QAction* action : menu->actions()) {
+        for (QAction* action : child<QMenu>("列表菜单")->actions()) {
             if (action->text() == QStringLiteral("编辑")) {
                 action->trigger();
             }
         }
     }
 
-    TaskTable table;
-    std::int32_t interval = 5000;
-    MonitorEngine engine{table, std::make_unique<FakeProcessPlatform>()};
-    FakeMessageBoxes messages;
-    LogonTaskSwitch logon{std::make_unique<FakeLogonBackend>()};
-    int saves = 0;
-    std::unique_ptr<MainWindow> window;
-    std::unique_ptr<TaskEditorOpener> opener;
+    static ProcessComboBox* processBox(TaskEditor& editor, RowKind kind) {
+        return editor.rows(kind).at(0).process;
+    }
 };
 
 TEST_F(TaskEditorWindowTest, AddTaskAfterEditingTaskThreeAppendsAndShowsIt) {
+    start();
     ASSERT_EQ(shownIds(), (QStringList{"1", "2", "3"}));
-    const Task third = table.at(3);
+    const Task third = app->table().at(3);
 
-    withEditor(
-        [&] { chooseEditOnRowOfTask(QStringLiteral("3")); },
-        [&](TaskEditor& editor) {
-            EXPECT_EQ(editor.editedTaskId(), 3);
-            EXPECT_EQ(editor.rows().conditionProcessBoxes.at(0)->currentText(),
-                      QStringLiteral("three"));
-            editor.rows().conditionProcessBoxes.at(0)->setEditText(QStringLiteral("changed"));
-            editor.close();
-        });
-    EXPECT_EQ(table.at(3), third);
-    EXPECT_EQ(saves, 0);
+    withEditor([&] { chooseEditOnRowOfTask(QStringLiteral("3")); },
+               [&](TaskEditor& editor) {
+                   EXPECT_EQ(editor.model().editedTaskId(), 3);
+                   // Modal for the whole program, without an owner.
+                   EXPECT_EQ(editor.windowModality(), Qt::ApplicationModal);
+                   EXPECT_EQ(editor.parentWidget(), nullptr);
+                   EXPECT_EQ(processBox(editor, RowKind::Condition)->currentText(),
+                             QStringLiteral("three"));
+                   processBox(editor, RowKind::Condition)->setEditText(QStringLiteral("changed"));
+                   editor.close();  // the close box: nothing stored
+               });
+    EXPECT_EQ(app->table().at(3), third);
+    EXPECT_FALSE(fileWritten());
 
     withEditor([&] { clickAddTask(); },
                [&](TaskEditor& editor) {
-                   EXPECT_EQ(editor.editedTaskId(), 0);
-                   EXPECT_EQ(editor.rows().conditionProcessBoxes.at(0)->currentText(), QString());
-                   editor.rows().conditionProcessBoxes.at(0)->setEditText(QStringLiteral("four"));
-                   editor.rows().actionKindBoxes.at(0)->setCurrentIndex(1);
-                   editor.rows().actionProcessBoxes.at(0)->setEditText(QStringLiteral("four.exe"));
+                   EXPECT_EQ(editor.model().editedTaskId(), 0);
+                   EXPECT_EQ(processBox(editor, RowKind::Condition)->currentText(), QString());
+                   processBox(editor, RowKind::Condition)->setEditText(QStringLiteral("four"));
+                   editor.rows(RowKind::Action).at(0).choice->setCurrentIndex(1);
+                   processBox(editor, RowKind::Action)->setEditText(QStringLiteral("four.exe"));
                    QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("按钮确定")),
                                      Qt::LeftButton);
                });
-    ASSERT_EQ(table.count(), 4);
-    EXPECT_EQ(table.at(3), third);
-    EXPECT_EQ(table.at(4).conditions.at(0).processName, "four");
-    EXPECT_EQ(saves, 1);
+    ASSERT_EQ(app->table().count(), 4);
+    EXPECT_EQ(app->table().at(3), third);
+    EXPECT_EQ(app->table().at(4).conditions.at(0).processName, "four");
+    EXPECT_EQ(savedTable().count(), 4);
     EXPECT_EQ(shownIds(), (QStringList{"1", "2", "3", "4"}));
 }
 
 TEST_F(TaskEditorWindowTest, EditingADisabledTaskStoresItEnabledAndTheListShowsIt) {
-    Task second = table.at(2);
-    second.enabled = false;
-    table.replaceAt(2, second);
-    window->refreshTaskList();
-    settle();
+    writeConfig({makeTask({exists("one")}, {endAction("one.exe")}),
+                 makeTask({exists("two")}, {endAction("two.exe")}, false)});
+    start();
 
     withEditor([&] { chooseEditOnRowOfTask(QStringLiteral("2")); },
                [&](TaskEditor& editor) {
                    QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("按钮确定")),
                                      Qt::LeftButton);
                });
-    EXPECT_TRUE(table.at(2).enabled);
-    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(app->table().at(2).enabled);
+    EXPECT_TRUE(savedTable().at(2).enabled);
     bool shownEnabled = false;
     for (int row = 0; row < list()->model()->rowCount(); ++row) {
         if (list()->model()->index(row, 0).data().toString() == QStringLiteral("2")) {

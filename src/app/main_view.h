@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vardex {
+
+class SettingsModel;
+class TaskEditorModel;
+
+// What the application asks of the interface that shows it: the Qt main window, the console
+// program, a native main window. Every call comes on the thread that runs the interface, and the
+// interface calls the application back on that thread only.
+class MainView {
+public:
+    virtual ~MainView() = default;
+
+    // The period of the timer "时钟1", whose every tick calls Application::timerTick. Always
+    // above 0.
+    virtual void setTimerPeriod(std::int32_t milliseconds) = 0;
+
+    // Asks for the task list to be filled again from Application::taskRows(). Requests may be
+    // coalesced and served later on the same thread; while the window is hidden they do nothing
+    // (showing it asks again).
+    virtual void refreshTaskList() = 0;
+
+    // The notification-area icon: install removes it if it is shown, then adds it again.
+    virtual void installTrayIcon() = 0;
+    virtual void removeTrayIcon() = 0;
+
+    // The check box "开机自动启动".
+    virtual void setLogonChecked(bool checked) = 0;
+
+    virtual bool isWindowShown() const = 0;
+    // Visible, in the normal state, in front.
+    virtual void showWindow() = 0;
+    // Invisible and minimized: only the notification-area icon shows.
+    virtual void hideWindow() = 0;
+
+    // The modal windows; each returns when its window has closed.
+    virtual void showTaskEditor(TaskEditorModel& editor) = 0;
+    virtual void showSettingsWindow(SettingsModel& settings) = 0;
+};
+
+}  // namespace vardex

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/forms.h"
+#include "core/task.h"
+
+namespace vardex {
+
+// One row of the task list "超级列表框1": its six texts and its `itemValue`, the position of the
+// task it belongs to.
+struct TaskListRow {
+    std::array<std::string, forms::kTaskListColumnCount> cells;
+    std::int32_t itemValue = 0;
+
+    friend bool operator==(const TaskListRow&, const TaskListRow&) = default;
+};
+
+// A task becomes its task row (which also shows the first condition), one row for each further
+// condition and one row for each action; every row carries the task's position.
+std::vector<TaskListRow> buildTaskRows(const TaskTable& table);
+
+// What shows an action's program, in the list and in the editor: the full path for the kinds
+// that start a program, the name alone for every other kind (an End action ends by name, whatever
+// folder it carries).
+std::string actionProgramText(const Action& action);
+
+}  // namespace vardex

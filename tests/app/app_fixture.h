@@ -1,0 +1,156 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/application.h"
+#include "app/forms.h"
+#include "app/main_view.h"
+#include "app/settings_model.h"
+#include "app/task_editor_model.h"
+#include "core/config_file.h"
+#include "support/fake_logon_backend.h"
+#include "support/fake_process_platform.h"
+#include "support/fake_user_messages.h"
+#include "support/settable_clock.h"
+#include "support/temp_folder.h"
+#include "task_builders.h"
+
+namespace vardex::testing {
+
+// An interface that records what the application asks of it, in order, and runs the modal
+// windows through the test's own hands.
+class RecordingView final : public MainView {
+public:
+    std::vector<std::string> calls;
+    std::int32_t timerPeriod = forms::kDesignedTimerPeriodMs;
+    // How many tasks the table held when the timer got its period.
+    std::int32_t tasksWhenTimerSet = -1;
+    bool shown = false;
+    bool trayInstalled = false;
+    bool logonChecked = false;
+    const TaskTable* table = nullptr;
+    std::function<void(TaskEditorModel&)> onTaskEditor;
+    std::function<void(SettingsModel&)> onSettings;
+
+    void setTimerPeriod(std::int32_t milliseconds) override {
+        timerPeriod = milliseconds;
+        tasksWhenTimerSet = table != nullptr ? table->count() : -1;
+        calls.push_back("timer " + std::to_string(milliseconds));
+    }
+    void refreshTaskList() override { calls.emplace_back("refresh"); }
+    void installTrayIcon() override {
+        trayInstalled = true;
+        calls.emplace_back("tray on");
+    }
+    void removeTrayIcon() override {
+        trayInstalled = false;
+        calls.emplace_back("tray off");
+    }
+    void setLogonChecked(bool checked) override {
+        logonChecked = checked;
+        calls.emplace_back(checked ? "box on" : "box off");
+    }
+    bool isWindowShown() const override { return shown; }
+    void showWindow() override {
+        shown = true;
+        calls.emplace_back("show");
+    }
+    void hideWindow() override {
+        shown = false;
+        calls.emplace_back("hide");
+    }
+    void showTaskEditor(TaskEditorModel& editor) override {
+        calls.push_back("editor " + std::to_string(editor.editedTaskId()));
+        if (onTaskEditor) {
+            onTaskEditor(editor);
+        }
+    }
+    void showSettingsWindow(SettingsModel& settings) override {
+        calls.emplace_back("settings");
+        if (onSettings) {
+            onSettings(settings);
+        }
+    }
+};
+
+// The application over a fake process table, a settable clock, a logon registration in memory,
+// recorded messages and a recording view, with its configuration file in a folder of its own.
+class AppTest : public ::testing::Test {
+protected:
+    AppTest() {
+        auto fakePlatform = std::make_unique<FakeProcessPlatform>();
+        auto fakeClock = std::make_unique<SettableClock>();
+        auto fakeLogon = std::make_unique<FakeLogonBackend>();
+        platform = fakePlatform.get();
+        clock = fakeClock.get();
+        logon = fakeLogon.get();
+        app = std::make_unique<Application>(
+            ApplicationParts{ConfigFile(configPath), messages, std::move(fakePlatform),
+                             std::move(fakeClock), std::move(fakeLogon)});
+        app->setView(view);
+        view.table = &app->table();
+    }
+
+    // The file the program finds at start.
+    void writeConfig(const std::vector<Task>& tasks, std::int32_t interval = 5000) {
+        TaskTable table;
+        for (const Task& task : tasks) {
+            table.append(task);
+        }
+        ASSERT_TRUE(ConfigFile(configPath).saveConfig(table, interval));
+    }
+
+    // Three tasks: the first with two conditions and an action (three rows), the second disabled
+    // with one condition and no action, the third with one condition and two actions.
+    void writeThreeTasks() {
+        Task first = makeTask({exists("a.exe")}, {endAction("x.exe")});
+        first.conditions.push_back(
+            Condition{ConditionJoin::And, "b.exe", ProcessPresence::NotExists, ""});
+        writeConfig({first, makeTask({exists("c.exe")}, {}, false),
+                     makeTask({exists("d.exe")}, {endAction("y.exe"), endAction("z.exe")})});
+    }
+
+    // Starts the program; what start-up asked of the view is forgotten.
+    void start(bool hidden = false) {
+        app->startUp(hidden);
+        view.calls.clear();
+        forgetFile();
+    }
+
+    // Removes the file, so that any later save shows.
+    void forgetFile() { std::filesystem::remove(configPath); }
+    bool fileWritten() const { return std::filesystem::exists(configPath); }
+    // What a later start would read from the file.
+    TaskTable savedTable(std::int32_t* interval = nullptr) const {
+        TaskTable table;
+        std::int32_t period = 0;
+        EXPECT_TRUE(fileWritten());
+        if (fileWritten()) {
+            ConfigFile(configPath).loadConfig(table, period);
+        }
+        if (interval != nullptr) {
+            *interval = period;
+        }
+        return table;
+    }
+
+    // The `itemValue` of the list's row `row` (from 0), as the interface would pass it.
+    std::int32_t itemValueOfRow(std::size_t row) const { return app->taskRows().at(row).itemValue; }
+
+    TempFolder folder;
+    std::string configPath = (folder / "vardex.config").string();
+    FakeUserMessages messages;
+    FakeProcessPlatform* platform = nullptr;
+    SettableClock* clock = nullptr;
+    FakeLogonBackend* logon = nullptr;
+    RecordingView view;
+    std::unique_ptr<Application> app;
+};
+
+}  // namespace vardex::testing
