@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "child_process_win.h"
+#include "support/child_process_win.h"
 #include "core/config_file.h"
 #include "core/config_format.h"
 #include "core/task.h"

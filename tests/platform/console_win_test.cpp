@@ -12,11 +12,11 @@
 #include <random>
 #include <string>
 
-#include "child_process_win.h"
 #include "monitor/process_lookup.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/child_process_win.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -8,12 +8,12 @@
 #include <random>
 #include <vector>
 
-#include "child_process_win.h"
 #include "monitor/process_lookup.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_win.h"
 #include "platform/user.h"
+#include "support/child_process_win.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "child_process_win.h"
+#include "support/child_process_win.h"
 #include "platform/console.h"
 #include "system/schtasks_logon.h"
 

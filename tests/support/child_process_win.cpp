@@ -1,4 +1,4 @@
-#include "child_process_win.h"
+#include "support/child_process_win.h"
 
 #include <windows.h>
 
