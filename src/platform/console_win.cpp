@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/error_win.h"
 #include "platform/handle_win.h"
+#include "platform/report.h"
 #include "platform/text_win.h"
 
 namespace vardex {
@@ -117,7 +119,7 @@ ConsoleResult runConsoleCommandForResult(std::string_view commandLine, const Eve
     HANDLE readRaw = nullptr;
     HANDLE writeRaw = nullptr;
     if (!::CreatePipe(&readRaw, &writeRaw, &inheritable, 0)) {
-        win::reportError("cannot make a pipe for a command", ::GetLastError());
+        reportFailure("cannot run a command: no pipe for its output", win::lastSystemError());
         return {};
     }
     UniqueHandle readEnd(readRaw);
@@ -157,8 +159,7 @@ ConsoleResult runConsoleCommandForResult(std::string_view commandLine, const Eve
         CREATE_NO_WINDOW | CREATE_SUSPENDED | (inherited.list() ? EXTENDED_STARTUPINFO_PRESENT : 0);
     if (!::CreateProcessW(application.c_str(), fullCommand.data(), nullptr, nullptr, TRUE, flags,
                           nullptr, nullptr, &startup.StartupInfo, &info)) {
-        win::reportError("cannot start the command interpreter " + win::narrow(application),
-                         ::GetLastError());
+        reportFailure("cannot run " + win::narrow(application), win::lastSystemError());
         return {};
     }
     UniqueHandle process(info.hProcess);

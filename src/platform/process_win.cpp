@@ -16,10 +16,12 @@
 
 #include <vector>
 
+#include "platform/error_win.h"
 #include "platform/handle_win.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/process_win.h"
+#include "platform/report.h"
 #include "platform/text_win.h"
 #include "platform/user.h"
 
@@ -197,10 +199,8 @@ public:
         // Never a plain start here: it would hand the program this program's elevated rights.
         const DWORD shell = win::desktopShellProcessId();
         if (shell == 0) {
-            std::fputs(("vardex: cannot start " + path +
-                        " with the user's rights: no desktop shell runs\n")
-                           .c_str(),
-                       stderr);
+            reportFailure("cannot start " + path + " with the user's rights",
+                          "no desktop shell runs");
             return false;
         }
         return win::startWithTokenOf(shell, request) != 0;
@@ -217,9 +217,9 @@ public:
             const DWORD error = ::GetLastError();
             // ERROR_INVALID_PARAMETER: the process has ended and its identifier is free.
             if (error != ERROR_INVALID_PARAMETER) {
-                win::reportError("cannot open process " + std::to_string(target.processId) + " (" +
-                                     target.exeName + ")",
-                                 error);
+                reportFailure("cannot end process " + std::to_string(target.processId) + " (" +
+                                  target.exeName + ")",
+                              win::systemError(error));
             }
             return false;
         }
@@ -228,9 +228,9 @@ public:
             return false;
         }
         if (!::TerminateProcess(process.get(), 0)) {
-            win::reportError("cannot end process " + std::to_string(target.processId) + " (" +
-                                 target.exeName + ")",
-                             ::GetLastError());
+            reportFailure("cannot end process " + std::to_string(target.processId) + " (" +
+                              target.exeName + ")",
+                          win::lastSystemError());
             return false;
         }
         return true;
@@ -274,7 +274,8 @@ private:
                 continue;
             }
             if (!NT_SUCCESS(status)) {
-                win::reportError("cannot list the processes", ::RtlNtStatusToDosError(status));
+                reportFailure("cannot list the processes",
+                              win::systemError(::RtlNtStatusToDosError(status)));
                 return false;
             }
             used = needed > 0 && needed <= size ? needed : size;
@@ -293,7 +294,7 @@ private:
                               FALSE, CREATE_NEW_PROCESS_GROUP, nullptr,
                               request.workDir.empty() ? nullptr : request.workDir.c_str(), &startup,
                               &info)) {
-            win::reportError("cannot start " + path, ::GetLastError());
+            reportFailure("cannot start " + path, win::lastSystemError());
             return 0;
         }
         ::CloseHandle(info.hThread);

@@ -1,7 +1,5 @@
 #include "platform/text_win.h"
 
-#include <cstdio>
-
 namespace vardex::win {
 namespace {
 
@@ -104,27 +102,6 @@ UINT systemOemCodePage() {
         return fromLocale != 0 ? fromLocale : ::GetOEMCP();
     }();
     return codePage;
-}
-
-std::string errorText(DWORD error) {
-    wchar_t buffer[512];
-    DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-                         0, buffer, sizeof buffer / sizeof buffer[0], nullptr);
-    while (length > 0 && (buffer[length - 1] == L'\r' || buffer[length - 1] == L'\n' ||
-                          buffer[length - 1] == L' ' || buffer[length - 1] == L'.')) {
-        --length;
-    }
-    std::string text = narrow(std::wstring_view(buffer, length));
-    if (text.empty()) {
-        text = "error";
-    }
-    return text + " (" + std::to_string(error) + ")";
-}
-
-void reportError(std::string_view what, DWORD error) {
-    const std::string line = "vardex: " + std::string(what) + ": " + errorText(error) + "\n";
-    std::fputs(line.c_str(), stderr);
 }
 
 }  // namespace vardex::win

@@ -25,10 +25,4 @@ std::string codePageToUtf8(UINT codePage, std::string_view text);
 UINT systemAnsiCodePage();
 UINT systemOemCodePage();
 
-// The system's description of an error code, for standard error: "Access is denied. (5)".
-std::string errorText(DWORD error);
-
-// The program's name and the reason on standard error, as one line.
-void reportError(std::string_view what, DWORD error);
-
 }  // namespace vardex::win

@@ -6,8 +6,10 @@
 
 #include <windows.h>
 
+#include "platform/error_win.h"
 #include "platform/handle_win.h"
 #include "platform/process_win.h"
+#include "platform/report.h"
 #include "platform/text_win.h"
 
 namespace vardex::win {
@@ -30,12 +32,12 @@ DWORD startWithTokenOf(DWORD processId, const StartRequest& request) {
         "cannot start " + narrow(request.application) + " with the user's rights";
     UniqueHandle shell(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     if (!shell) {
-        reportError(what + " (the desktop shell cannot be opened)", ::GetLastError());
+        reportFailure(what + " (the desktop shell cannot be opened)", lastSystemError());
         return 0;
     }
     HANDLE raw = nullptr;
     if (!::OpenProcessToken(shell.get(), TOKEN_DUPLICATE, &raw)) {
-        reportError(what + " (the desktop shell's token cannot be read)", ::GetLastError());
+        reportFailure(what + " (the desktop shell's token cannot be read)", lastSystemError());
         return 0;
     }
     UniqueHandle shellToken(raw);
@@ -44,7 +46,7 @@ DWORD startWithTokenOf(DWORD processId, const StartRequest& request) {
                             TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY |
                                 TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID,
                             nullptr, SecurityImpersonation, TokenPrimary, &raw)) {
-        reportError(what, ::GetLastError());
+        reportFailure(what, lastSystemError());
         return 0;
     }
     UniqueHandle token(raw);
@@ -58,7 +60,7 @@ DWORD startWithTokenOf(DWORD processId, const StartRequest& request) {
                                    CREATE_NEW_PROCESS_GROUP, nullptr,
                                    request.workDir.empty() ? nullptr : request.workDir.c_str(),
                                    &startup, &info)) {
-        reportError(what, ::GetLastError());
+        reportFailure(what, lastSystemError());
         return 0;
     }
     ::CloseHandle(info.hThread);

@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include "platform/error_win.h"
 #include "platform/handle_win.h"
+#include "platform/report.h"
 #include "platform/text_win.h"
 #include "platform/user.h"
 
@@ -10,7 +12,7 @@ std::string currentUserName() {
     wchar_t name[257];  // UNLEN + 1
     DWORD size = sizeof name / sizeof name[0];
     if (!::GetUserNameW(name, &size) || size == 0) {
-        win::reportError("cannot tell the user's name", ::GetLastError());
+        reportFailure("cannot tell the user's name", win::lastSystemError());
         return {};
     }
     return win::narrow(std::wstring_view(name, size - 1));  // the size counts the final zero

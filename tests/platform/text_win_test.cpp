@@ -59,12 +59,6 @@ TEST(WindowsTextTest, CodePagesBecomeUtf8) {
     }
 }
 
-TEST(WindowsTextTest, ErrorTextsNameTheError) {
-    const std::string text = win::errorText(ERROR_FILE_NOT_FOUND);
-    EXPECT_NE(text.find("(2)"), std::string::npos) << text;
-    EXPECT_GT(text.size(), 4u) << text;
-}
-
 TEST(WindowsClockTest, UptimeGoesOnAndLocalTimeIsTheSystems) {
     const std::int64_t before = uptimeMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
