@@ -56,16 +56,16 @@ std::string configPathBeside(const std::string& executablePath) {
 }
 
 std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
-                             const std::string& userConfigFolder) {
+                             const std::string& settingsFolder) {
     if (!besidePath.empty() && besideUsable) {
         return besidePath;
     }
     const std::string name =
         besidePath.empty() ? std::string("vardex.config") : std::string(fileNameOf(besidePath));
-    if (userConfigFolder.empty()) {
+    if (settingsFolder.empty()) {
         return besidePath.empty() ? name : besidePath;
     }
-    return joinFolderAndName(joinFolderAndName(userConfigFolder, "vardex"), name);
+    return joinFolderAndName(settingsFolder, name);
 }
 
 std::string configPath() {
@@ -89,7 +89,7 @@ ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
     const std::string folder(folderWithSeparatorOf(beside));
     const bool ours = !beside.empty() && !isSystemProgramFolder(folder);
     const bool usable = ours && isWritableFolder(folder);
-    const std::string chosen = chooseConfigPath(beside, usable, userConfigFolder());
+    const std::string chosen = chooseConfigPath(beside, usable, programSettingsFolder());
     // A file beside the program in a folder that no save could replace would take every change
     // and keep none: its rules move to the user's folder instead.
     const bool seeded = ours && chosen != beside && fileExists(beside);

@@ -19,9 +19,10 @@ std::string configPathBeside(const std::string& executablePath);
 
 // Where the file goes: beside the executable when that folder can be written (every save
 // replaces the file through a new one beside it); otherwise (an installed program in a folder
-// the user cannot write) in <userConfigFolder>/vardex/ under the same file name.
+// the user cannot write) in `settingsFolder`, the program's own folder among the user's settings
+// (programSettingsFolder), under the same file name.
 std::string chooseConfigPath(const std::string& besidePath, bool besideUsable,
-                             const std::string& userConfigFolder);
+                             const std::string& settingsFolder);
 
 // Folders where the system's package manager puts programs (/usr/..., /bin, /sbin). A program
 // there is an installed one: its configuration is the user's own, never a file beside it, even

@@ -16,17 +16,25 @@ std::string executablePath();
 
 // The folder for the user's own settings; empty when no such folder can be told. On Linux
 // $XDG_CONFIG_HOME when it is an absolute path, else .config in the home folder: $HOME when it is
-// an absolute path, else the account's home folder from the password database.
+// an absolute path, else the account's home folder from the password database. On Windows
+// %APPDATA% when it is set, else the user's roaming application data folder.
 std::string userConfigFolder();
+
+// This program's folder in the user's settings folder, named as the platform names such folders:
+// "vardex" on Linux, "Vardex" on Windows. Empty when userConfigFolder() is.
+std::string programSettingsFolder();
 
 // Whether the path names a file or a folder (through a link: whether its target exists).
 bool fileExists(const std::string& path);
 
-// Whether files can be created in the folder (empty: the current folder).
+// Whether files can be created in the folder (empty: the current folder). On Windows a folder
+// under Program Files or the Windows folder never counts: installed programs keep the user's
+// settings in the user's folder, also when they run with the rights to write there.
 bool isWritableFolder(const std::string& folder);
 
 // Creates the folder and every missing folder above it; folders made here are private to the
-// user. True when the folder exists afterwards.
+// user (on Linux by their mode; on Windows they take the rights of the folder above, which in the
+// user's profile are the user's alone). True when the folder exists afterwards.
 bool makeFolders(const std::string& folder, std::error_code& error);
 
 // The whole file. Fails for a file larger than `maxBytes` (std::errc::file_too_large).
@@ -36,7 +44,8 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::error_code&
 // Replaces the file's content as one step: the bytes go to a temporary file in the same folder,
 // are flushed to the disk, and the temporary file is then renamed over the old one. A failure at
 // any point leaves the old file whole. A symbolic link is followed, so the link stays; the file
-// keeps its permissions. A new file gets the usual permissions for new files.
+// keeps its permissions (on Windows its own access list and its hidden and system attributes; a
+// read-only file is not replaced). A new file gets the usual permissions for new files.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error);
 
 enum class NewFileResult { Written, Exists, Failed };

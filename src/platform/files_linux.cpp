@@ -128,6 +128,11 @@ std::string userConfigFolder() {
     return joinFolderAndName(home, ".config");
 }
 
+std::string programSettingsFolder() {
+    const std::string settings = userConfigFolder();
+    return settings.empty() ? std::string() : joinFolderAndName(settings, "vardex");
+}
+
 bool fileExists(const std::string& path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0;

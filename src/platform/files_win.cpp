@@ -1,7 +1,9 @@
-// File operations on Windows. Paths arrive as UTF-8 and reach the system as UTF-16.
+// File operations on Windows. Paths arrive as UTF-8 and reach the system as UTF-16; failures are
+// the system's error codes.
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <knownfolders.h>
 #include <shlobj.h>
 
@@ -9,6 +11,7 @@
 #include <charconv>
 #include <string>
 
+#include "platform/error_win.h"
 #include "platform/files.h"
 #include "platform/handle_win.h"
 #include "platform/paths.h"
@@ -17,7 +20,13 @@
 namespace vardex {
 namespace {
 
+using win::lastSystemError;
+using win::systemError;
 using win::UniqueHandle;
+
+bool isSeparator(wchar_t c) {
+    return c == L'\\' || c == L'/';
+}
 
 // The folder part of a path without its final separator; "." when there is none.
 std::wstring folderOf(const std::string& path) {
@@ -33,10 +42,48 @@ std::wstring folderOf(const std::string& path) {
 }
 
 std::wstring join(const std::wstring& folder, const std::wstring& name) {
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') {
+    if (!folder.empty() && !isSeparator(folder.back())) {
         return folder + L'\\' + name;
     }
     return folder + name;
+}
+
+// The length of the part of the path that names no folder to create: "C:\" or "C:", the
+// "\\server\share\" of a network path, the "\" of the current drive's root.
+std::size_t rootLength(std::wstring_view path) {
+    if (path.size() >= 2 && isSeparator(path[0]) && isSeparator(path[1])) {
+        // \\server\share\ (also \\?\C:\): up to and including the fourth separator.
+        std::size_t separators = 0;
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            if (isSeparator(path[i]) && ++separators == 4) {
+                return i + 1;
+            }
+        }
+        return path.size();
+    }
+    if (path.size() >= 2 && path[1] == L':') {
+        return path.size() >= 3 && isSeparator(path[2]) ? 3 : 2;
+    }
+    return !path.empty() && isSeparator(path[0]) ? 1 : 0;
+}
+
+DWORD attributesOf(const std::wstring& path) {
+    return ::GetFileAttributesW(path.c_str());
+}
+
+bool isFolder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Whether the folder part of the path names a file, which the system tells as "path not found"
+// and Linux as "not a directory".
+bool folderPartIsAFile(const std::wstring& path) {
+    const std::size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos || cut == 0) {
+        return false;
+    }
+    const DWORD above = attributesOf(path.substr(0, cut));
+    return above != INVALID_FILE_ATTRIBUTES && !isFolder(above);
 }
 
 std::wstring fullPath(const std::wstring& path) {
@@ -100,6 +147,26 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
+// Reads from the file until its end, or until more than `maxBytes` have come.
+bool readAll(HANDLE file, std::string& bytes, std::size_t maxBytes, std::error_code& error) {
+    char buffer[65536];
+    for (;;) {
+        DWORD got = 0;
+        if (!::ReadFile(file, buffer, sizeof buffer, &got, nullptr)) {
+            error = lastSystemError();
+            return false;
+        }
+        if (got == 0) {
+            return true;
+        }
+        bytes.append(buffer, got);
+        if (bytes.size() > maxBytes) {
+            error = std::make_error_code(std::errc::file_too_large);
+            return false;
+        }
+    }
+}
+
 // The prefix of the temporary files for `name`: ".<name>.tmp.", followed by the writer's process
 // id, a dot and a counter.
 std::wstring temporaryPrefix(std::string_view name) {
@@ -108,7 +175,7 @@ std::wstring temporaryPrefix(std::string_view name) {
 
 // A symbolic link is replaced by nothing: the file it points at is written instead.
 std::wstring linkTarget(const std::wstring& path) {
-    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    const DWORD attributes = attributesOf(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
         return path;
     }
@@ -138,6 +205,29 @@ std::wstring linkTarget(const std::wstring& path) {
         return target.substr(4);
     }
     return target;
+}
+
+// The file's own access list goes to its replacement, which would otherwise have its folder's:
+// what the user allowed or denied on the file stays as it was. Inherited entries are the
+// folder's for both files and come again by themselves. Nothing changes when the list cannot be
+// read or set; the replacement then has the folder's rights, as a new file has.
+void takeAccessList(const std::wstring& from, HANDLE to) {
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetNamedSecurityInfoW(from.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr,
+                                nullptr, &list, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return;
+    }
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    if (list != nullptr && ::GetSecurityDescriptorControl(descriptor, &control, &revision)) {
+        const SECURITY_INFORMATION what =
+            DACL_SECURITY_INFORMATION |
+            ((control & SE_DACL_PROTECTED) != 0 ? PROTECTED_DACL_SECURITY_INFORMATION
+                                                : UNPROTECTED_DACL_SECURITY_INFORMATION);
+        ::SetSecurityInfo(to, SE_FILE_OBJECT, what, nullptr, nullptr, list, nullptr);
+    }
+    ::LocalFree(descriptor);
 }
 
 bool processIsRunning(DWORD processId) {
@@ -171,6 +261,38 @@ std::string executablePath() {
     }
 }
 
+std::string userConfigFolder() {
+    // %APPDATA% first, so that it can be pointed elsewhere as on Linux with XDG_CONFIG_HOME.
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
+    if (length > 0 && length < MAX_PATH) {
+        return win::narrow(std::wstring_view(buffer, length));
+    }
+    return win::narrow(knownFolder(FOLDERID_RoamingAppData));
+}
+
+std::string programSettingsFolder() {
+    const std::string settings = userConfigFolder();
+    // Folders in AppData carry the program's name as it is spelled.
+    return settings.empty() ? std::string() : joinFolderAndName(settings, "Vardex");
+}
+
+bool fileExists(const std::string& path) {
+    const std::wstring wide = win::widen(path);
+    const DWORD attributes = attributesOf(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        return true;
+    }
+    // A link: whether what it points at exists.
+    const UniqueHandle target(
+        ::CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return target.valid();
+}
+
 bool isWritableFolder(const std::string& folder) {
     const std::wstring wide = folder.empty() ? std::wstring(L".") : win::widen(folder);
     if (isInstalledProgramFolder(wide)) {
@@ -182,28 +304,78 @@ bool isWritableFolder(const std::string& folder) {
     const std::wstring probe =
         join(wide, L".vardex-write-test." + std::to_wstring(::GetCurrentProcessId()) + L"." +
                        std::to_wstring(counter++));
-    UniqueHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                    FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    const UniqueHandle file(::CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                          nullptr));
     return file.valid();
 }
 
-std::string userConfigFolder() {
-    // %APPDATA% first, so that it can be pointed elsewhere as on Linux with XDG_CONFIG_HOME.
-    wchar_t buffer[MAX_PATH];
-    const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", buffer, MAX_PATH);
-    if (length > 0 && length < MAX_PATH) {
-        return win::narrow(std::wstring_view(buffer, length));
+bool makeFolders(const std::string& folder, std::error_code& error) {
+    const std::wstring wide = win::widen(folder);
+    // The folders take the rights of the folder they are made in; in the user's profile, where
+    // the settings folder lies, those are the user's alone.
+    for (std::size_t pos = rootLength(wide); pos <= wide.size(); ++pos) {
+        if ((pos < wide.size() && !isSeparator(wide[pos])) || pos == 0 ||
+            isSeparator(wide[pos - 1])) {
+            continue;
+        }
+        const std::wstring level = wide.substr(0, pos);
+        if (::CreateDirectoryW(level.c_str(), nullptr)) {
+            continue;
+        }
+        const DWORD failure = ::GetLastError();
+        // A level that exists is fine, also where the user could not have made it (a share's
+        // root, a folder of another user's above the user's own).
+        if (failure == ERROR_ALREADY_EXISTS || isFolder(attributesOf(level))) {
+            continue;
+        }
+        error = folderPartIsAFile(level) ? std::make_error_code(std::errc::not_a_directory)
+                                         : systemError(failure);
+        return false;
     }
-    return win::narrow(knownFolder(FOLDERID_RoamingAppData));
+    const DWORD attributes = attributesOf(wide);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        error = lastSystemError();
+        return false;
+    }
+    if (!isFolder(attributes)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    return true;
 }
 
-bool writeFileAtomically(const std::string& path, std::string_view bytes) {
+bool readWholeFile(const std::string& path, std::string& bytes, std::error_code& error,
+                   std::size_t maxBytes) {
+    bytes.clear();
+    // Others may go on reading, writing, replacing or removing it meanwhile, as on Linux.
+    const UniqueHandle file(::CreateFileW(win::widen(path).c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                          nullptr));
+    if (!file) {
+        const DWORD failure = ::GetLastError();
+        // A folder cannot be opened as a file; say so as on Linux rather than "access denied".
+        error = failure == ERROR_ACCESS_DENIED && isFolder(attributesOf(win::widen(path)))
+                    ? std::make_error_code(std::errc::is_a_directory)
+                    : systemError(failure);
+        return false;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 &&
+        static_cast<std::uint64_t>(size.QuadPart) <= maxBytes) {
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
+    return readAll(file.get(), bytes, maxBytes, error);
+}
+
+bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error) {
     const std::wstring target = linkTarget(win::widen(path));
     // A file the user made read-only is not to be changed. Windows refuses to replace it anyway;
     // asking first gives the same answer on every system that runs this program.
-    const DWORD existing = ::GetFileAttributesW(target.c_str());
+    const DWORD existing = attributesOf(target);
     if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
-        win::reportError("cannot write " + path, ERROR_ACCESS_DENIED);
+        error = systemError(ERROR_ACCESS_DENIED);
         return false;
     }
     const std::string targetUtf8 = win::narrow(target);
@@ -216,18 +388,24 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     for (int attempt = 0; attempt < 100 && !file; ++attempt) {
         temporary = join(folder, prefix + std::to_wstring(::GetCurrentProcessId()) + L"." +
                                      std::to_wstring(counter++));
-        file.reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        file.reset(::CreateFileW(temporary.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file && ::GetLastError() != ERROR_FILE_EXISTS) {
-            win::reportError("cannot write " + path, ::GetLastError());
+            error = lastSystemError();
             return false;
         }
     }
     if (!file) {
+        error = std::make_error_code(std::errc::file_exists);
         return false;
     }
+    if (existing != INVALID_FILE_ATTRIBUTES) {
+        takeAccessList(target, file.get());
+    }
     bool ok = writeAll(file.get(), bytes) && ::FlushFileBuffers(file.get());
-    DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+    if (!ok) {
+        error = lastSystemError();
+    }
     file.reset();
     // The file keeps what the user set on it (hidden, say); the new content takes its place.
     if (ok && existing != INVALID_FILE_ATTRIBUTES) {
@@ -240,30 +418,34 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes) {
     // call returns once the change is on the disk.
     if (ok && !::MoveFileExW(temporary.c_str(), target.c_str(),
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = lastSystemError();
         ok = false;
-        error = ::GetLastError();
     }
     if (!ok) {
         ::DeleteFileW(temporary.c_str());
-        win::reportError("cannot write " + path, error);
     }
     return ok;
 }
 
-NewFileResult copyToNewFile(const std::string& source, const std::string& target) {
-    UniqueHandle in(::CreateFileW(win::widen(source).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+NewFileResult copyToNewFile(const std::string& source, const std::string& target,
+                            std::error_code& error) {
+    const UniqueHandle in(::CreateFileW(win::widen(source).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
+                                        nullptr));
     if (!in) {
+        error = lastSystemError();
         return NewFileResult::Failed;
     }
     const std::wstring wideTarget = win::widen(target);
     UniqueHandle out(::CreateFileW(wideTarget.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                    FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? NewFileResult::Exists
-                                                                           : NewFileResult::Failed;
+        const DWORD failure = ::GetLastError();
+        error = systemError(failure);
+        return failure == ERROR_FILE_EXISTS || failure == ERROR_ALREADY_EXISTS
+                   ? NewFileResult::Exists
+                   : NewFileResult::Failed;
     }
     bool ok = true;
     char buffer[65536];
@@ -282,12 +464,44 @@ NewFileResult copyToNewFile(const std::string& source, const std::string& target
         }
     }
     ok = ok && ::FlushFileBuffers(out.get());
+    if (!ok) {
+        error = lastSystemError();
+    }
     out.reset();
     if (!ok) {
         ::DeleteFileW(wideTarget.c_str());
         return NewFileResult::Failed;
     }
     return NewFileResult::Written;
+}
+
+bool removeFile(const std::string& path, std::error_code& error) {
+    const std::wstring wide = win::widen(path);
+    if (::DeleteFileW(wide.c_str())) {
+        return true;
+    }
+    DWORD failure = ::GetLastError();
+    // The read-only attribute guards a file's content, not its name: on Linux only the folder's
+    // rights decide whether a file can be removed, and so here.
+    const DWORD attributes = attributesOf(wide);
+    if (failure == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+        !isFolder(attributes) && (attributes & FILE_ATTRIBUTE_READONLY) != 0 &&
+        ::SetFileAttributesW(wide.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY)) {
+        if (::DeleteFileW(wide.c_str())) {
+            return true;
+        }
+        failure = ::GetLastError();
+        ::SetFileAttributesW(wide.c_str(), attributes);
+    }
+    if (failure == ERROR_PATH_NOT_FOUND && folderPartIsAFile(wide)) {
+        error = std::make_error_code(std::errc::not_a_directory);
+        return false;
+    }
+    if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+        return true;
+    }
+    error = systemError(failure);
+    return false;
 }
 
 void removeStaleTemporaryFiles(const std::string& path) {

@@ -283,19 +283,21 @@ TEST(ConfigPathTest, FallsBackToTheUserFolderWhenTheExecutablesFolderIsClosed) {
     struct Case {
         const char* beside;
         bool usable;
-        const char* userFolder;
+        const char* settingsFolder;
         const char* expected;
     };
     const Case cases[] = {
-        {"/opt/v/vardex.config", true, "/home/u/.config", "/opt/v/vardex.config"},
-        {"/usr/bin/vardex.config", false, "/home/u/.config",
+        {"/opt/v/vardex.config", true, "/home/u/.config/vardex", "/opt/v/vardex.config"},
+        {"/usr/bin/vardex.config", false, "/home/u/.config/vardex",
          "/home/u/.config/vardex/vardex.config"},
+        {"/usr/bin/tool.config", false, "/home/u/.config/vardex/",
+         "/home/u/.config/vardex/tool.config"},
         {"/usr/bin/vardex.config", false, "", "/usr/bin/vardex.config"},
-        {"", false, "/xdg", "/xdg/vardex/vardex.config"},
+        {"", false, "/xdg/vardex", "/xdg/vardex/vardex.config"},
         {"", false, "", "vardex.config"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(chooseConfigPath(c.beside, c.usable, c.userFolder), c.expected) << c.beside;
+        EXPECT_EQ(chooseConfigPath(c.beside, c.usable, c.settingsFolder), c.expected) << c.beside;
     }
 }
 
