@@ -1,69 +1,107 @@
-// One program per configuration file on Windows. The claim is a named mutex: the object lives as
-// long as a handle to it is open, so a program that was killed leaves no claim behind. Requests
-// travel over a named pipe, one message each way; both objects carry the user's identity in their
-// names and admit only that user.
+// One program per configuration file on Windows. The claim is a named mutex in the global
+// namespace: the object lives as long as a handle to it is open, so a program that was killed
+// leaves no claim behind, and one claim holds across the user's sessions. The channel is a named
+// pipe. Both names carry the user's identity, both objects admit only the user and name the user
+// as their owner: an object of the same name that another user made counts for nothing.
+//
+// On the pipe a request is one line; the answer is its length (four bytes, least significant
+// first) followed by its bytes, after which the channel closes its end. A pipe that closes before
+// the whole answer has come was dropped unanswered.
 
 #include <windows.h>
 
+#include <aclapi.h>
 #include <sddl.h>
 
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
+#include <exception>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "platform/error_win.h"
 #include "platform/handle_win.h"
+#include "platform/report.h"
 #include "platform/single_instance.h"
+#include "platform/single_instance_win.h"
 #include "platform/text_win.h"
 
 namespace vardex {
 namespace {
 
 using win::UniqueHandle;
-using Deadline = std::chrono::steady_clock::time_point;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
 
-// A request longer than this is no request of ours.
-constexpr DWORD kMaxRequestBytes = 256;
+// From connecting to the request's line end: a peer that is slower is no program of ours, and
+// must not keep a place that a later start needs.
+constexpr auto kRequestTimeLimit = 1s;
+// From the request to the answer's last byte.
+constexpr auto kAnswerTimeLimit = 5s;
+constexpr std::size_t kMaxRequestBytes = 4096;
+constexpr std::size_t kMaxPeers = 32;
 constexpr DWORD kPipeBufferBytes = 4096;
-// How long the channel waits for a request's text, its answer, and the asking side's reading.
-constexpr auto kReadRequestLimit = std::chrono::seconds(2);
-constexpr auto kAnswerLimit = std::chrono::seconds(3);
-constexpr auto kDeliverLimit = std::chrono::seconds(2);
+// Between two tries to reach a program that holds the claim but does not listen yet.
+constexpr auto kRetryPause = 50ms;
 
-Deadline after(std::chrono::steady_clock::duration span) {
-    return std::chrono::steady_clock::now() + span;
+DWORD msUntil(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<DWORD>(std::min<std::int64_t>(left.count(), 0x7FFFFFFF))
+                            : 0;
 }
 
-DWORD remainingMs(Deadline deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    return left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-}
+// The user this program runs as: the token's user, as the binary identity and as text.
+struct User {
+    std::vector<unsigned char> tokenUser;  // a TOKEN_USER and the identity it points into
+    std::wstring text;
 
-std::wstring currentUserSid() {
+    PSID sid() const {
+        return tokenUser.empty() ? nullptr
+                                 : reinterpret_cast<const TOKEN_USER*>(tokenUser.data())->User.Sid;
+    }
+};
+
+User currentUser() {
+    User user;
     HANDLE raw = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
-        return {};
+        return user;
     }
-    UniqueHandle token(raw);
+    const UniqueHandle token(raw);
     DWORD size = 0;
     ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
     std::vector<unsigned char> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
-        return {};
-    }
     LPWSTR text = nullptr;
-    if (!::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-        return {};
+    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size) ||
+        !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
+        return user;
     }
-    std::wstring sid(text);
+    user.text = text;
     ::LocalFree(text);
-    return sid;
+    user.tokenUser = std::move(buffer);
+    return user;
+}
+
+// Whether the kernel object's owner is `sid`. The objects of this program name the user as
+// their owner themselves: an elevated program's objects would otherwise belong to the
+// Administrators group.
+bool ownedBy(HANDLE object, PSID sid) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (::GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) != ERROR_SUCCESS) {
+        return false;
+    }
+    const bool same = owner != nullptr && sid != nullptr && ::EqualSid(owner, sid);
+    ::LocalFree(descriptor);
+    return same;
 }
 
 // The path as the file system tells files apart: absolute and, as it ignores letter case, in
@@ -86,31 +124,14 @@ std::wstring pathKey(const std::string& path) {
     return full;
 }
 
-// FNV-1a over the UTF-16 units: names only need to differ for different files.
-std::wstring hashText(std::wstring_view text) {
-    std::uint64_t hash = 14695981039346656037ull;
-    for (wchar_t unit : text) {
-        hash = (hash ^ static_cast<std::uint16_t>(unit)) * 1099511628211ull;
-    }
-    wchar_t digits[17];
-    for (int i = 15; i >= 0; --i) {
-        digits[i] = L"0123456789abcdef"[hash & 0xF];
-        hash >>= 4;
-    }
-    digits[16] = L'\0';
-    return digits;
-}
-
-// Only the user (elevated or not: both tokens carry the same user) may open the object; the
-// medium integrity label lets an unelevated start reach a program that runs elevated.
+// Owned by the user, who alone may open the object (elevated or not: both tokens carry the same
+// user). The medium integrity label lets an unelevated start reach a program that runs
+// elevated.
 class OwnerOnly {
 public:
     explicit OwnerOnly(const std::wstring& sid) {
-        if (sid.empty()) {
-            return;
-        }
-        const std::wstring withLabel = L"D:P(A;;GA;;;" + sid + L")S:(ML;;NW;;;ME)";
-        const std::wstring plain = L"D:P(A;;GA;;;" + sid + L")";
+        const std::wstring plain = L"O:" + sid + L"D:P(A;;GA;;;" + sid + L")";
+        const std::wstring withLabel = plain + L"S:(ML;;NW;;;ME)";
         for (const std::wstring* text : {&withLabel, &plain}) {
             if (::ConvertStringSecurityDescriptorToSecurityDescriptorW(
                     text->c_str(), SDDL_REVISION_1, &m_descriptor, nullptr)) {
@@ -132,85 +153,14 @@ private:
     SECURITY_ATTRIBUTES m_attributes{};
 };
 
-enum class IoResult { Done, Failed, TimedOut, Stopped };
-
-// One read or write on a handle opened for overlapped use, ended at the deadline or when `stop`
-// is signalled.
-IoResult overlappedIo(HANDLE handle, bool write, void* buffer, DWORD size, DWORD& done,
-                      Deadline deadline, HANDLE stop = nullptr) {
-    UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!event) {
-        return IoResult::Failed;
-    }
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event.get();
-    done = 0;
-    const BOOL finished = write ? ::WriteFile(handle, buffer, size, nullptr, &overlapped)
-                                : ::ReadFile(handle, buffer, size, nullptr, &overlapped);
-    if (!finished && ::GetLastError() != ERROR_IO_PENDING) {
-        return IoResult::Failed;
-    }
-    if (!finished) {
-        const HANDLE waits[2] = {event.get(), stop};
-        const DWORD woke =
-            ::WaitForMultipleObjects(stop ? 2 : 1, waits, FALSE, remainingMs(deadline));
-        if (woke != WAIT_OBJECT_0) {
-            ::CancelIoEx(handle, &overlapped);
-            ::GetOverlappedResult(handle, &overlapped, &done, TRUE);
-            return woke == WAIT_OBJECT_0 + 1 ? IoResult::Stopped : IoResult::TimedOut;
-        }
-    }
-    return ::GetOverlappedResult(handle, &overlapped, &done, FALSE) ? IoResult::Done
-                                                                    : IoResult::Failed;
-}
-
-// Reads until `complete` says the bytes so far are whole, or more than `limit` have come.
-template <typename Complete>
-std::optional<std::string> readUntil(HANDLE pipe, Complete complete, std::size_t limit,
-                                     Deadline deadline, HANDLE stop = nullptr) {
-    std::string bytes;
-    char buffer[kPipeBufferBytes];
-    while (!complete(bytes)) {
-        DWORD got = 0;
-        if (overlappedIo(pipe, false, buffer, sizeof buffer, got, deadline, stop) !=
-                IoResult::Done ||
-            got == 0) {
-            return std::nullopt;
-        }
-        bytes.append(buffer, got);
-        if (bytes.size() > limit) {
-            return std::nullopt;
-        }
-    }
-    return bytes;
-}
-
-bool writeAll(HANDLE pipe, std::string_view bytes, Deadline deadline, HANDLE stop = nullptr) {
-    std::string copy(bytes);
-    std::size_t sent = 0;
-    while (sent < copy.size()) {
-        DWORD written = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(copy.size() - sent, 1 << 20));
-        if (overlappedIo(pipe, true, copy.data() + sent, chunk, written, deadline, stop) !=
-                IoResult::Done ||
-            written == 0) {
-            return false;
-        }
-        sent += written;
-    }
-    return true;
-}
-
-// The talk on the pipe: a request is one line; an answer is its length (four bytes, least
-// significant first) followed by its bytes.
-std::string framedAnswer(std::string_view answer) {
-    std::string framed(4, '\0');
-    const auto length = static_cast<std::uint32_t>(answer.size());
-    for (int i = 0; i < 4; ++i) {
-        framed[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
-    }
-    framed.append(answer);
-    return framed;
+UniqueHandle createPipeInstance(const std::wstring& name, const std::wstring& sid, bool first) {
+    OwnerOnly security(sid);
+    const DWORD openMode =
+        PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
+    return UniqueHandle(::CreateNamedPipeW(
+        name.c_str(), openMode,
+        PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
+        PIPE_UNLIMITED_INSTANCES, kPipeBufferBytes, kPipeBufferBytes, 0, security.get()));
 }
 
 // The length the frame announces, once its first four bytes have come.
@@ -225,147 +175,397 @@ std::optional<std::size_t> announcedLength(std::string_view bytes) {
     return length;
 }
 
-// Where an answer meets the channel thread that waits for it. Shared, so that an answer that
-// comes after the wait has given up still has somewhere to go.
-struct PendingAnswer {
+std::string framed(std::string_view answer) {
+    std::string bytes(4, '\0');
+    const auto length = static_cast<std::uint32_t>(answer.size());
+    for (int i = 0; i < 4; ++i) {
+        bytes[i] = static_cast<char>((length >> (8 * i)) & 0xFF);
+    }
+    bytes.append(answer);
+    return bytes;
+}
+
+// One read or write on a handle opened for overlapped use, given up at the deadline.
+bool transfer(HANDLE pipe, bool write, char* buffer, DWORD size, DWORD& done,
+              Clock::time_point deadline) {
+    const UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!event) {
+        return false;
+    }
+    OVERLAPPED overlapped{};
+    overlapped.hEvent = event.get();
+    done = 0;
+    const BOOL finished = write ? ::WriteFile(pipe, buffer, size, nullptr, &overlapped)
+                                : ::ReadFile(pipe, buffer, size, nullptr, &overlapped);
+    if (!finished && ::GetLastError() != ERROR_IO_PENDING) {
+        return false;
+    }
+    if (!finished && ::WaitForSingleObject(event.get(), msUntil(deadline)) != WAIT_OBJECT_0) {
+        ::CancelIoEx(pipe, &overlapped);
+        ::GetOverlappedResult(pipe, &overlapped, &done, TRUE);
+        return false;
+    }
+    return ::GetOverlappedResult(pipe, &overlapped, &done, FALSE) && (write || done > 0);
+}
+
+// Answers on their way from whichever thread gave them to the channel's thread.
+struct Mailbox {
     std::mutex mutex;
-    std::condition_variable ready;
-    std::optional<std::string> answer;
+    std::vector<std::pair<std::uint64_t, std::string>> answers;
+    bool stopping = false;
+    // Set while answers wait or the channel is to stop; the channel's thread resets it.
+    UniqueHandle bell{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+    void post(std::uint64_t peer, std::string answer) {
+        const std::lock_guard lock(mutex);
+        if (!stopping) {
+            answers.emplace_back(peer, std::move(answer));
+            ::SetEvent(bell.get());
+        }
+    }
+    void stop() {
+        const std::lock_guard lock(mutex);
+        stopping = true;
+        ::SetEvent(bell.get());
+    }
+};
+
+// One connected later start, with at most one read or write of its pipe in flight.
+struct Peer {
+    // Request: its line is coming. Answer: the handler has it; a read in flight tells when the
+    // peer hangs up. Sending: the answer is going out.
+    enum class Stage { Request, Answer, Sending };
+
+    Peer() = default;
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+    ~Peer() { cancel(); }
+
+    bool read() { return start(::ReadFile(pipe.get(), buffer, sizeof buffer, nullptr, arm())); }
+    bool write() {
+        const DWORD chunk =
+            static_cast<DWORD>(std::min<std::size_t>(bytes.size() - sent, std::size_t{1} << 20));
+        return start(::WriteFile(pipe.get(), bytes.data() + sent, chunk, nullptr, arm()));
+    }
+    bool done() const { return inFlight && ::WaitForSingleObject(event.get(), 0) == WAIT_OBJECT_0; }
+    // The outcome of the operation that is done; false when it failed.
+    bool result(DWORD& count) {
+        inFlight = false;
+        return ::GetOverlappedResult(pipe.get(), &overlapped, &count, FALSE) != 0;
+    }
+    // Ends the operation in flight; false when it had failed (the peer has gone).
+    bool cancel() {
+        if (!inFlight) {
+            return true;
+        }
+        ::CancelIoEx(pipe.get(), &overlapped);
+        DWORD count = 0;
+        const bool ok = ::GetOverlappedResult(pipe.get(), &overlapped, &count, TRUE) != 0 ||
+                        ::GetLastError() == ERROR_OPERATION_ABORTED;
+        inFlight = false;
+        return ok;
+    }
+
+    std::uint64_t id = 0;
+    UniqueHandle pipe;
+    UniqueHandle event{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    Stage stage = Stage::Request;
+    Clock::time_point deadline;
+    std::string bytes;  // the request as it comes in, then the answer as it goes out
+    std::size_t sent = 0;
+    char buffer[1024];
+
+private:
+    OVERLAPPED* arm() {
+        overlapped = OVERLAPPED{};
+        overlapped.hEvent = event.get();
+        ::ResetEvent(event.get());
+        return &overlapped;
+    }
+    bool start(BOOL finished) {
+        inFlight = finished || ::GetLastError() == ERROR_IO_PENDING;
+        return inFlight;
+    }
+
+    OVERLAPPED overlapped{};
+    bool inFlight = false;
+};
+
+// The channel's thread: accepts peers, reads their requests, hands them to the handler and sends
+// the answers back, all without waiting on any one peer.
+class Server {
+public:
+    Server(UniqueHandle listening, std::wstring pipeName, std::wstring sid,
+           SingleInstance::Handler handler, std::shared_ptr<Mailbox> mailbox)
+        : m_listening(std::move(listening)),
+          m_pipeName(std::move(pipeName)),
+          m_sid(std::move(sid)),
+          m_handler(std::move(handler)),
+          m_mailbox(std::move(mailbox)) {}
+
+    void run() {
+        if (!m_connected) {
+            reportFailure("later starts cannot reach this one", win::lastSystemError());
+            return;
+        }
+        if (!acceptNext()) {
+            return;
+        }
+        std::vector<HANDLE> waits;
+        for (;;) {
+            waits.assign({m_mailbox->bell.get()});
+            if (m_listening) {
+                waits.push_back(m_connected.get());
+            }
+            for (const Peer& peer : m_peers) {
+                waits.push_back(peer.event.get());
+            }
+            const DWORD woke = ::WaitForMultipleObjects(
+                static_cast<DWORD>(waits.size()), waits.data(), FALSE, msUntilFirstDeadline());
+            if (woke == WAIT_FAILED) {
+                reportFailure("the single-instance channel stops", win::lastSystemError());
+                return;
+            }
+            for (auto peer = m_peers.begin(); peer != m_peers.end();) {
+                peer = !peer->done() || serve(*peer) ? std::next(peer) : m_peers.erase(peer);
+            }
+            if (::WaitForSingleObject(m_mailbox->bell.get(), 0) == WAIT_OBJECT_0 &&
+                !takeAnswers()) {
+                return;
+            }
+            if (m_listening && ::WaitForSingleObject(m_connected.get(), 0) == WAIT_OBJECT_0) {
+                takePeer();
+            }
+            const auto now = Clock::now();
+            m_peers.remove_if([&](const Peer& p) { return p.deadline <= now; });
+        }
+    }
+
+private:
+    DWORD msUntilFirstDeadline() const {
+        if (m_peers.empty()) {
+            return INFINITE;
+        }
+        auto first = m_peers.front().deadline;
+        for (const Peer& peer : m_peers) {
+            first = std::min(first, peer.deadline);
+        }
+        return msUntil(first);
+    }
+
+    // Waits for the next peer on the listening instance; false when that cannot be done.
+    bool acceptNext() {
+        for (;;) {
+            m_connect = OVERLAPPED{};
+            m_connect.hEvent = m_connected.get();
+            m_connectedAtOnce = false;
+            ::ResetEvent(m_connected.get());
+            if (::ConnectNamedPipe(m_listening.get(), &m_connect)) {
+                m_connectedAtOnce = true;
+                ::SetEvent(m_connected.get());
+                return true;
+            }
+            switch (::GetLastError()) {
+                case ERROR_IO_PENDING:
+                    return true;
+                case ERROR_PIPE_CONNECTED:  // connected between the creation and this call
+                    m_connectedAtOnce = true;
+                    ::SetEvent(m_connected.get());
+                    return true;
+                case ERROR_NO_DATA:
+                    // A peer came and went before the channel looked (one that gave up waiting
+                    // while the program started): the instance is free again once let go.
+                    if (::DisconnectNamedPipe(m_listening.get())) {
+                        continue;
+                    }
+                    [[fallthrough]];
+                default:
+                    reportFailure("later starts cannot reach this one", win::lastSystemError());
+                    m_listening.reset();
+                    return false;
+            }
+        }
+    }
+
+    void takePeer() {
+        DWORD ignored = 0;
+        const bool connected =
+            m_connectedAtOnce ||
+            ::GetOverlappedResult(m_listening.get(), &m_connect, &ignored, FALSE) != 0;
+        UniqueHandle pipe = std::move(m_listening);
+        // The next instance exists before this peer is served, so that a later start never finds
+        // no pipe at all.
+        m_listening = createPipeInstance(m_pipeName, m_sid, false);
+        if (!m_listening) {
+            reportFailure("later starts cannot reach this one", win::lastSystemError());
+        } else {
+            acceptNext();
+        }
+        if (!connected) {
+            return;
+        }
+        if (m_peers.size() >= kMaxPeers) {
+            // A peer that has not asked anything yet gives way to a new one, so that idle
+            // connections cannot keep a later start out; one waiting for its answer keeps its
+            // place.
+            const auto idle = std::find_if(m_peers.begin(), m_peers.end(), [](const Peer& p) {
+                return p.stage == Peer::Stage::Request;
+            });
+            if (idle == m_peers.end()) {
+                return;
+            }
+            m_peers.erase(idle);
+        }
+        Peer& peer = m_peers.emplace_back();
+        peer.id = ++m_lastId;
+        peer.pipe = std::move(pipe);
+        peer.deadline = Clock::now() + kRequestTimeLimit;
+        if (!peer.event || !peer.read()) {
+            m_peers.pop_back();
+        }
+    }
+
+    // Goes on with a peer whose operation is done. False when the peer is done with or dropped.
+    bool serve(Peer& peer) {
+        DWORD count = 0;
+        const bool ok = peer.result(count);
+        switch (peer.stage) {
+            case Peer::Stage::Request:
+                return ok && count > 0 && takeRequestBytes(peer, count);
+            case Peer::Stage::Answer:
+                // Gone before its answer: the handler's work still happens, the answer is
+                // dropped. Whatever else it sends after its line is ignored.
+                return ok && peer.read();
+            case Peer::Stage::Sending:
+                if (!ok) {
+                    return false;
+                }
+                peer.sent += count;
+                // All out: closing the pipe ends the answer. What the peer has not read yet
+                // stays in the pipe for it.
+                return peer.sent < peer.bytes.size() && peer.write();
+        }
+        return false;
+    }
+
+    bool takeRequestBytes(Peer& peer, DWORD count) {
+        peer.bytes.append(peer.buffer, count);
+        const std::size_t end = peer.bytes.find('\n');
+        if (end == std::string::npos) {
+            return peer.bytes.size() <= kMaxRequestBytes && peer.read();
+        }
+        std::string request = peer.bytes.substr(0, end);
+        peer.bytes.clear();
+        peer.stage = Peer::Stage::Answer;
+        peer.deadline = Clock::now() + kAnswerTimeLimit;
+        handOver(std::move(request), peer.id);
+        return peer.read();
+    }
+
+    void handOver(std::string request, std::uint64_t id) {
+        SingleInstance::Reply reply = [mailbox = std::weak_ptr<Mailbox>(m_mailbox),
+                                       id](std::string answer) {
+            if (const auto box = mailbox.lock()) {
+                box->post(id, std::move(answer));
+            }
+        };
+        try {
+            m_handler(std::move(request), std::move(reply));
+        } catch (const std::exception& error) {
+            reportFailure("a request of another start failed", error.what());
+        }
+    }
+
+    // False when the channel is to stop.
+    bool takeAnswers() {
+        std::vector<std::pair<std::uint64_t, std::string>> answers;
+        {
+            const std::lock_guard lock(m_mailbox->mutex);
+            if (m_mailbox->stopping) {
+                return false;
+            }
+            ::ResetEvent(m_mailbox->bell.get());
+            answers.swap(m_mailbox->answers);
+        }
+        for (auto& [answered, answer] : answers) {
+            const std::uint64_t id = answered;
+            const auto peer = std::find_if(m_peers.begin(), m_peers.end(), [id](const Peer& p) {
+                return p.id == id && p.stage == Peer::Stage::Answer;
+            });
+            if (peer == m_peers.end()) {
+                continue;  // dropped meanwhile, or answered twice
+            }
+            // The read that watched for the peer's going gives way to the answer.
+            if (!peer->cancel()) {
+                m_peers.erase(peer);
+                continue;
+            }
+            peer->bytes = framed(answer);
+            peer->stage = Peer::Stage::Sending;
+            peer->deadline = Clock::now() + kAnswerTimeLimit;
+            if (!peer->write()) {
+                m_peers.erase(peer);
+            }
+        }
+        return true;
+    }
+
+    UniqueHandle m_listening;
+    UniqueHandle m_connected{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    OVERLAPPED m_connect{};
+    bool m_connectedAtOnce = false;
+    std::wstring m_pipeName;
+    std::wstring m_sid;
+    SingleInstance::Handler m_handler;
+    std::shared_ptr<Mailbox> m_mailbox;
+    std::list<Peer> m_peers;  // oldest first
+    std::uint64_t m_lastId = 0;
 };
 
 }  // namespace
 
+namespace win {
+
+ChannelNames channelNames(const std::string& configPath, const std::string& channelFolder) {
+    const User user = currentUser();
+    if (user.text.empty()) {
+        return {};
+    }
+    std::wstring key = pathKey(configPath);
+    if (!channelFolder.empty()) {
+        key += L"|" + pathKey(channelFolder);
+    }
+    const std::wstring name = widen(channelName(narrow(key))) + L"-" + user.text;
+    return {L"Global\\" + name, L"\\\\.\\pipe\\" + name};
+}
+
+}  // namespace win
+
 struct SingleInstance::State {
-    std::wstring mutexName;
-    std::wstring pipeName;
-    std::wstring sid;
+    std::string configPath;
+    std::string channelFolder;
+    User user;
+    win::ChannelNames names;
     UniqueHandle claim;
-    UniqueHandle stop{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
-    std::thread server;
+    UniqueHandle listening;  // the first instance of the channel, until serve() takes it
+    std::shared_ptr<Mailbox> mailbox;
+    std::thread thread;
 
-    UniqueHandle createPipeInstance(bool first) {
-        OwnerOnly security(sid);
-        const DWORD openMode =
-            PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | (first ? FILE_FLAG_FIRST_PIPE_INSTANCE : 0);
-        return UniqueHandle(::CreateNamedPipeW(
-            pipeName.c_str(), openMode,
-            PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS,
-            PIPE_UNLIMITED_INSTANCES, kPipeBufferBytes, kPipeBufferBytes, 0, security.get()));
-    }
-
-    // True when a client connected; false when asked to stop or the pipe failed.
-    bool waitForClient(HANDLE pipe) {
-        UniqueHandle event(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        OVERLAPPED overlapped{};
-        overlapped.hEvent = event.get();
-        if (::ConnectNamedPipe(pipe, &overlapped)) {
-            return true;
-        }
-        switch (::GetLastError()) {
-            case ERROR_PIPE_CONNECTED:  // connected between creation and this call
-                return true;
-            case ERROR_IO_PENDING:
-                break;
-            default:
-                return false;
-        }
-        const HANDLE waits[2] = {event.get(), stop.get()};
-        if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
-            ::CancelIoEx(pipe, &overlapped);
-            DWORD ignored = 0;
-            ::GetOverlappedResult(pipe, &overlapped, &ignored, TRUE);
-            return false;
-        }
-        DWORD ignored = 0;
-        return ::GetOverlappedResult(pipe, &overlapped, &ignored, FALSE) != 0;
-    }
-
-    void answerOne(HANDLE pipe, const Handler& handler) {
-        auto request = readUntil(
-            pipe, [](std::string_view bytes) { return bytes.find('\n') != std::string_view::npos; },
-            kMaxRequestBytes, after(kReadRequestLimit), stop.get());
-        if (!request) {
-            return;
-        }
-        request->resize(request->find('\n'));
-        if (!request->empty() && request->back() == '\r') {
-            request->pop_back();
-        }
-        auto pending = std::make_shared<PendingAnswer>();
-        handler(std::move(*request), [pending](std::string answer) {
-            const std::lock_guard lock(pending->mutex);
-            if (!pending->answer) {
-                pending->answer = std::move(answer);
-                pending->ready.notify_all();
-            }
-        });
-        std::string answer;
-        {
-            std::unique_lock lock(pending->mutex);
-            const Deadline deadline = after(kAnswerLimit);
-            // In slices, so that a program that ends meanwhile is not kept waiting.
-            while (!pending->answer) {
-                if (std::chrono::steady_clock::now() >= deadline ||
-                    ::WaitForSingleObject(stop.get(), 0) == WAIT_OBJECT_0) {
-                    return;
-                }
-                pending->ready.wait_for(lock, std::chrono::milliseconds(50));
-            }
-            answer = *pending->answer;
-        }
-        const Deadline deliver = after(kDeliverLimit);
-        if (!writeAll(pipe, framedAnswer(answer), deliver, stop.get())) {
-            return;
-        }
-        // The asking side closes once it has read everything; closing first would throw the
-        // answer away.
-        char ignored[16];
-        DWORD got = 0;
-        while (overlappedIo(pipe, false, ignored, sizeof ignored, got, deliver, stop.get()) ==
-               IoResult::Done) {
-        }
-    }
-
-    void serveLoop(const Handler& handler) {
-        UniqueHandle pipe = createPipeInstance(true);
-        if (!pipe) {
-            win::reportError("cannot open the channel for later starts", ::GetLastError());
-            return;
-        }
-        while (waitForClient(pipe.get())) {
-            // The next instance exists before this one is served, so that a later start never
-            // finds no pipe at all.
-            UniqueHandle next = createPipeInstance(false);
-            answerOne(pipe.get(), handler);
-            pipe = std::move(next);
-            if (!pipe) {
-                win::reportError("cannot keep the channel for later starts open", ::GetLastError());
-                return;
-            }
-        }
+    void cannotTell(std::string_view why) {
+        reportFailure("cannot tell whether another copy runs on " + configPath, why);
     }
 };
 
 SingleInstance::SingleInstance(std::string configPath, std::string channelFolder)
     : m_state(std::make_unique<State>()) {
-    m_state->sid = currentUserSid();
-    std::wstring key = pathKey(configPath);
-    if (!channelFolder.empty()) {
-        key += L"|" + pathKey(channelFolder);
-    }
-    const std::wstring name = L"vardex-" + m_state->sid + L"-" + hashText(key);
-    // Local: the user's session. Pipe names have no sessions; the user's identity in the name
-    // keeps users apart.
-    m_state->mutexName = L"Local\\" + name;
-    m_state->pipeName = L"\\\\.\\pipe\\" + name;
+    m_state->configPath = std::move(configPath);
+    m_state->channelFolder = std::move(channelFolder);
 }
 
 SingleInstance::~SingleInstance() {
-    if (m_state->stop) {
-        ::SetEvent(m_state->stop.get());
-    }
-    if (m_state->server.joinable()) {
-        m_state->server.join();
+    if (m_state->thread.joinable()) {
+        m_state->mailbox->stop();
+        m_state->thread.join();
     }
 }
 
@@ -373,75 +573,114 @@ bool SingleInstance::claim() {
     if (m_state->claim) {
         return true;
     }
-    OwnerOnly security(m_state->sid);
-    const HANDLE mutex = ::CreateMutexW(security.get(), FALSE, m_state->mutexName.c_str());
+    m_state->user = currentUser();
+    m_state->names = win::channelNames(m_state->configPath, m_state->channelFolder);
+    if (m_state->names.claim.empty()) {
+        m_state->cannotTell("the user's identity is unknown");
+        return true;
+    }
+    OwnerOnly security(m_state->user.text);
+    UniqueHandle mutex(::CreateMutexW(security.get(), FALSE, m_state->names.claim.c_str()));
     const DWORD error = ::GetLastError();
-    if (mutex == nullptr) {
-        // Access denied: the object exists and belongs to a program with other rights.
-        if (error == ERROR_ACCESS_DENIED) {
-            return false;
-        }
-        // Without the claim the program still runs; only a second one cannot be told apart.
-        win::reportError("cannot claim the configuration file", error);
+    if (!mutex) {
+        // Access denied: an object of that name that this user may not open, which is no claim
+        // of the user's programs. Without the claim the program still runs as if alone.
+        m_state->cannotTell(win::systemError(error).message());
         return true;
     }
     if (error == ERROR_ALREADY_EXISTS) {
-        ::CloseHandle(mutex);
-        return false;
+        if (ownedBy(mutex.get(), m_state->user.sid())) {
+            return false;
+        }
+        m_state->cannotTell("another user holds the name of its claim");
+        return true;
     }
-    m_state->claim.reset(mutex);
+    m_state->claim = std::move(mutex);
+    // Without the channel the program still runs alone; only a later start cannot reach it.
+    m_state->listening = createPipeInstance(m_state->names.pipe, m_state->user.text, true);
+    if (!m_state->listening) {
+        reportFailure("later starts cannot reach this one", win::lastSystemError());
+    }
     return true;
 }
 
 void SingleInstance::serve(Handler handler) {
-    if (!m_state->claim || m_state->server.joinable() || !m_state->stop) {
+    if (!m_state->listening || m_state->thread.joinable() || !handler) {
         return;
     }
-    m_state->server = std::thread(
-        [state = m_state.get(), handler = std::move(handler)] { state->serveLoop(handler); });
+    m_state->mailbox = std::make_shared<Mailbox>();
+    if (!m_state->mailbox->bell) {
+        reportFailure("later starts cannot reach this one", win::lastSystemError());
+        return;
+    }
+    try {
+        m_state->thread =
+            std::thread([server = std::make_shared<Server>(
+                             std::move(m_state->listening), m_state->names.pipe, m_state->user.text,
+                             std::move(handler), m_state->mailbox)] { server->run(); });
+    } catch (const std::system_error& error) {
+        reportFailure("later starts cannot reach this one", error.code());
+    }
 }
 
 std::optional<std::string> SingleInstance::ask(std::string_view request,
                                                std::chrono::milliseconds timeout) {
-    const Deadline deadline = after(timeout);
+    const auto deadline = Clock::now() + timeout;
+    if (request.find('\n') != std::string_view::npos) {
+        return std::nullopt;
+    }
+    const User user = currentUser();
+    const win::ChannelNames names = win::channelNames(m_state->configPath, m_state->channelFolder);
+    if (names.pipe.empty()) {
+        return std::nullopt;
+    }
     UniqueHandle pipe;
+    // The program that holds the claim may not listen yet: it has only just started. Or every
+    // instance of the channel is taken by other starts for a moment.
     for (;;) {
-        pipe.reset(::CreateFileW(m_state->pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+        // Identification only: whatever listens there cannot act as this program's user.
+        pipe.reset(::CreateFileW(
+            names.pipe.c_str(), GENERIC_READ | GENERIC_WRITE | READ_CONTROL, 0, nullptr,
+            OPEN_EXISTING, FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION,
+            nullptr));
         if (pipe) {
             break;
         }
         const DWORD error = ::GetLastError();
-        if (remainingMs(deadline) == 0) {
+        if ((error != ERROR_FILE_NOT_FOUND && error != ERROR_PIPE_BUSY) ||
+            Clock::now() >= deadline) {
             return std::nullopt;
         }
-        if (error == ERROR_PIPE_BUSY) {
-            // Another start is being answered.
-            ::WaitNamedPipeW(m_state->pipeName.c_str(),
-                             std::min<DWORD>(remainingMs(deadline), 100));
-        } else if (error == ERROR_FILE_NOT_FOUND) {
-            // The program that holds the claim has not opened its channel yet.
-            ::Sleep(std::min<DWORD>(remainingMs(deadline), 20));
-        } else {
+        std::this_thread::sleep_for(
+            std::min<Clock::duration>(kRetryPause, deadline - Clock::now()));
+    }
+    // Whatever listens there, only a program of this user hears the request.
+    if (!ownedBy(pipe.get(), user.sid())) {
+        return std::nullopt;
+    }
+    std::string bytes(request);
+    bytes.push_back('\n');
+    for (std::size_t sent = 0; sent < bytes.size();) {
+        DWORD done = 0;
+        if (!transfer(pipe.get(), true, bytes.data() + sent,
+                      static_cast<DWORD>(bytes.size() - sent), done, deadline)) {
             return std::nullopt;
         }
+        sent += done;
     }
-    // A request is one line: a line end inside it would end it early.
-    const std::string line(request.substr(0, request.find_first_of("\r\n")));
-    if (!writeAll(pipe.get(), line + "\n", deadline)) {
-        return std::nullopt;
+    std::string answer;
+    char buffer[4096];
+    for (;;) {
+        const auto length = announcedLength(answer);
+        if (length && answer.size() >= 4 + *length) {
+            return answer.substr(4, *length);
+        }
+        DWORD got = 0;
+        if (!transfer(pipe.get(), false, buffer, sizeof buffer, got, deadline)) {
+            return std::nullopt;  // dropped without an answer, or too late
+        }
+        answer.append(buffer, got);
     }
-    auto framed = readUntil(
-        pipe.get(),
-        [](std::string_view bytes) {
-            const auto length = announcedLength(bytes);
-            return length && bytes.size() >= 4 + *length;
-        },
-        std::size_t{0xFFFFFFFF} + 4, deadline);
-    if (!framed) {
-        return std::nullopt;
-    }
-    return framed->substr(4, *announcedLength(*framed));
 }
 
 }  // namespace vardex
