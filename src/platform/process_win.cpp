@@ -251,6 +251,12 @@ public:
         UniqueHandle process(
             ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(processId)));
         if (process) {
+            // The system hands out handles to processes that have just ended; their program is
+            // no running program's any more, and their identifier may soon be another's.
+            DWORD exitCode = 0;
+            if (::GetExitCodeProcess(process.get(), &exitCode) && exitCode != STILL_ACTIVE) {
+                return {};
+            }
             const std::wstring image = fullImageName(process.get());
             if (!image.empty()) {
                 return win::narrow(image);

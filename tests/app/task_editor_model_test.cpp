@@ -3,6 +3,7 @@
 
 #include "app/texts.h"
 #include "editor_fixture.h"
+#include "vardex/build_config.h"
 
 namespace vardex::testing {
 namespace {
@@ -167,8 +168,8 @@ TEST_F(TaskEditorModelTest, EditingShowsEveryConditionAndAction) {
     open(1);
     // Row 1's join is kept although its box is hidden, so that storing keeps it.
     EXPECT_EQ(rows(RowKind::Condition), (std::vector<EditorRow>{{1, 0, "a.exe"}, {1, 1, "b.exe"}}));
-    EXPECT_EQ(rows(RowKind::Action),
-              (std::vector<EditorRow>{{0, 0, "/opt/tools/c.exe"}, {1, 0, "d.exe"}}));
+    const std::string joined = std::string("/opt/tools") + kPathSeparator + "c.exe";
+    EXPECT_EQ(rows(RowKind::Action), (std::vector<EditorRow>{{0, 0, joined}, {1, 0, "d.exe"}}));
     const EditorLayout layout = editor->layout();
     EXPECT_FALSE(layout.of(RowKind::Condition).at(0).choiceShown);
     EXPECT_TRUE(layout.of(RowKind::Condition).at(1).choiceShown);
@@ -183,10 +184,12 @@ TEST_F(TaskEditorModelTest, ActionTextJoinsFolderAndNameOnlyForStarts) {
         std::string name;
         std::string shown;
     };
+    const std::string joined = std::string("/opt/tools") + kPathSeparator + "a.exe";
     const std::vector<Case> cases = {
         {ActionKind::Start, "/opt/tools/", "a.exe", "/opt/tools/a.exe"},
-        {ActionKind::Start, "/opt/tools", "a.exe", "/opt/tools/a.exe"},
-        {ActionKind::LowPrivilegeStart, "/opt/tools", "a.exe", "/opt/tools/a.exe"},
+        // Joined with the platform's separator when the folder has none at its end.
+        {ActionKind::Start, "/opt/tools", "a.exe", joined},
+        {ActionKind::LowPrivilegeStart, "/opt/tools", "a.exe", joined},
         {ActionKind::Start, "C:\\Tools\\", "a.exe", "C:\\Tools\\a.exe"},
         {ActionKind::Start, "", "a.exe", "a.exe"},
         {ActionKind::LowPrivilegeStart, "/opt/tools/", "", "/opt/tools/"},

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "editor_fixture.h"
+#include "vardex/build_config.h"
 
 namespace vardex::testing {
 namespace {
@@ -209,10 +210,11 @@ TEST_F(TaskEditorStoreModeTest, EditingStoresInPlaceEnabledWithStatusesCleared) 
     EXPECT_EQ(table.at(1), task1);
     EXPECT_EQ(table.at(3), task3);
     // The End action showed its name alone, so storing it unchanged drops its folder.
-    const Task expected = makeTask(
-        {{ConditionJoin::And, "a.exe", ProcessPresence::NotExists, ""}},
-        {{"a.exe", "", ActionKind::End, ""}, {"b", "/opt/", ActionKind::LowPrivilegeStart, ""}},
-        true);
+    const Task expected =
+        makeTask({{ConditionJoin::And, "a.exe", ProcessPresence::NotExists, ""}},
+                 {{"a.exe", "", ActionKind::End, ""},
+                  {"b", std::string("/opt") + kPathSeparator, ActionKind::LowPrivilegeStart, ""}},
+                 true);
     Task stored = table.at(2);
     EXPECT_EQ(stored.id, 2);
     stored.id = 0;

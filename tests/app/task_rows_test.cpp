@@ -1,4 +1,5 @@
 #include "app/task_rows.h"
+#include "vardex/build_config.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ TEST(TaskRows, TaskWithTwoConditionsAndAStartGivesThreeRows) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(cells(rows[0]), (Cells{"1", "启用", "当", "a.exe", "存在", "√ 条件满足！"}));
     EXPECT_EQ(cells(rows[1]), (Cells{"", "", "且", "b.exe", "不存在", "s2"}));
-    EXPECT_EQ(cells(rows[2]), (Cells{"", "", "启动", "/opt/tools/c.exe", "-", "s3"}));
+    // A folder and a name are joined with the platform's separator.
+    const std::string joined = std::string("/opt/tools") + kPathSeparator + "c.exe";
+    EXPECT_EQ(cells(rows[2]), (Cells{"", "", "启动", joined, "-", "s3"}));
     for (const TaskListRow& row : rows) {
         EXPECT_EQ(row.itemValue, 1);
     }
@@ -74,7 +77,7 @@ TEST(TaskRows, ActionProgramTextByKind) {
         const char* folder;
         const char* name;
         const char* judgement;
-        const char* program;
+        std::string program;
     };
     const Case cases[] = {
         // An End action names its process only, whatever folder it carries.
@@ -84,7 +87,8 @@ TEST(TaskRows, ActionProgramTextByKind) {
         {ActionKind::Start, "/opt/tools/", "c.exe", "启动", "/opt/tools/c.exe"},
         // A folder written on Windows already ends with its separator; none is added.
         {ActionKind::Start, "C:\\Tools\\", "c.exe", "启动", "C:\\Tools\\c.exe"},
-        {ActionKind::LowPrivilegeStart, "/opt/tools", "c.exe", "低权限启动", "/opt/tools/c.exe"},
+        {ActionKind::LowPrivilegeStart, "/opt/tools", "c.exe", "低权限启动",
+         std::string("/opt/tools") + kPathSeparator + "c.exe"},
         {ActionKind::LowPrivilegeStart, "", "c.exe", "低权限启动", "c.exe"},
         {ActionKind::LowPrivilegeStart, "/opt/tools/", "", "低权限启动", "/opt/tools/"},
         // A kind the program does not know reads as End.

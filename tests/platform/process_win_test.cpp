@@ -12,7 +12,6 @@
 #include <random>
 #include <vector>
 
-#include "child_process_win.h"
 #include "monitor/process_actions.h"
 #include "monitor/process_lookup.h"
 #include "monitor/status_texts.h"
@@ -21,6 +20,7 @@
 #include "platform/process.h"
 #include "platform/process_win.h"
 #include "platform/user.h"
+#include "support/child_process_win.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -279,6 +279,15 @@ TEST_F(WindowsProcessPlatformTest, ImagePaths) {
     // This test program, by the path the system started it from.
     EXPECT_EQ(pathFromUtf8(platform->imagePath(static_cast<std::int32_t>(::GetCurrentProcessId()))),
               pathFromUtf8(executablePath()));
+    // A process that has ended has no program file any more, also while somebody still holds a
+    // handle to it (here the test, which started it).
+    testing::ChildProcess ended;
+    ::SetEnvironmentVariableW(L"VARDEX_SLEEPER_EXIT", L"0");
+    const bool started = ended.start(testing::sleeperProgram());
+    ::SetEnvironmentVariableW(L"VARDEX_SLEEPER_EXIT", nullptr);
+    ASSERT_TRUE(started);
+    ASSERT_TRUE(ended.waitEnded(std::chrono::seconds(5)));
+    EXPECT_EQ(platform->imagePath(ended.pid()), "");
 }
 
 TEST(ModulePathTest, NativeFormsBecomeUsablePaths) {
