@@ -13,6 +13,7 @@
 #include "core/task.h"
 #include "support/child_process_win.h"
 #include "support/fake_user_messages.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace vardex::testing {

@@ -1,24 +1,24 @@
 #pragma once
 
 // The built program run as a user runs it: in a folder of its own with its own configuration
-// file, against real processes.
+// file, against real processes. What differs between the platforms (starting and ending
+// processes, where the programs are, the environment) is in e2e_fixture_linux.cpp and
+// e2e_fixture_win.cpp.
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
-#include <cstdlib>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/config_file.h"
 #include "core/task.h"
+#include "platform/paths.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
@@ -28,76 +28,46 @@ namespace vardex::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+// A program the test started; ended when the object goes.
 class Child {
 public:
-    Child() = default;
+    Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
-    ~Child() { stop(); }
+    ~Child();
 
-    // Output goes to `output` (both streams) when given.
+    // `environment` is the child's whole environment ("NAME=value") on Linux; on Windows it is
+    // set on top of the test's own, which the system's programs need. Output goes to `output`
+    // (both streams) when given.
     bool spawn(const fs::path& program, const std::vector<std::string>& arguments,
-               const std::vector<std::string>& environment, const fs::path& output = {}) {
-        std::vector<std::string> argvText = {program.string()};
-        argvText.insert(argvText.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& a : argvText) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        std::vector<std::string> envText = environment;
-        std::vector<char*> envp;
-        for (std::string& e : envText) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
+               const std::vector<std::string>& environment, const fs::path& output = {});
 
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        if (!output.empty()) {
-            posix_spawn_file_actions_addopen(&actions, 1, output.c_str(),
-                                             O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        }
-        const int error =
-            posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        if (error != 0) {
-            m_pid = 0;
-        }
-        return error == 0;
-    }
+    // True once the child has ended; how it ended is kept.
+    bool ended();
+    // The code it ended with, once it has ended by itself.
+    std::optional<int> exitCode() const;
+    // Whether it was ended the way the program ends a process: SIGKILL on Linux (the test's
+    // own ends send SIGTERM); on Windows TerminateProcess with exit code 0 (the test's own ends
+    // pass 1, and a sleeper never returns while it sleeps).
+    bool endedByTheProgram() const;
 
-    pid_t pid() const { return m_pid; }
-
-    // True once the child has ended; its wait status is kept.
-    bool ended() {
-        if (m_pid == 0) {
-            return true;
-        }
-        if (waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
-            m_pid = 0;
-            return true;
-        }
-        return false;
-    }
-    int status() const { return m_status; }
-
-    void stop() {
-        if (m_pid != 0) {
-            kill(m_pid, SIGTERM);
-            if (!waitFor([&] { return ended(); }, 5000ms, 50ms)) {
-                kill(m_pid, SIGKILL);
-                waitpid(m_pid, &m_status, 0);
-                m_pid = 0;
-            }
-        }
-    }
+    // Ends it as a user would, and waits for it.
+    void stop();
+    // Ends it at once, as a crash would, and waits for it.
+    void kill();
 
 private:
-    pid_t m_pid = 0;
-    int m_status = 0;
+    struct Process;
+    std::unique_ptr<Process> m_process;
 };
+
+// Where the platform keeps what the tests need.
+fs::path builtProgram();
+fs::path sleeperProgram();
+// A program's file name for the rules: on Windows with ".exe".
+std::string programName(const std::string& stem);
+// The environment that keeps everything of the program inside `folder`.
+std::vector<std::string> isolatedEnvironment(const fs::path& folder, bool withDisplay);
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -108,56 +78,67 @@ protected:
     void SetUp() override {
         // The folder is also the program's runtime folder, which only its user may enter.
         fs::permissions(dir.path(), fs::perms::owner_all);
-        exe = dir / "vardex";
-        fs::copy_file(VARDEX_EXE, exe);
+        exe = dir / builtProgram().filename();
+        fs::copy_file(builtProgram(), exe);
         fs::permissions(exe, fs::perms::owner_all);
-        configPath = configPathBeside(exe.string());
-        if (configPath.is_relative()) {
-            configPath = dir / configPath;
-        }
+        configPath = pathFromUtf8(configPathBeside(utf8Of(exe)));
     }
 
-    // A copy of sleep under another name: a process the rules can find by that name.
-    fs::path sleeper(const char* name) const {
-        const fs::path path = dir / name;
-        fs::copy_file("/bin/sleep", path);
+    // A copy of the sleeper in `folder` under a name of this run's own that starts with `stem`:
+    // a process the rules find by that name, and that no other run of the tests has.
+    fs::path sleeper(const std::string& stem, const fs::path& folder = {}) const {
+        const fs::path path =
+            (folder.empty() ? dir.path() : folder) / pathFromUtf8(programName(stem + m_unique));
+        fs::copy_file(sleeperProgram(), path);
+        fs::permissions(path, fs::perms::owner_all);
         return path;
     }
 
-    std::vector<std::string> environment(bool withDisplay = true) const {
-        std::vector<std::string> env = {
-            "PATH=/usr/bin:/bin",
-            "HOME=" + dir.path().string(),
-            "XDG_RUNTIME_DIR=" + dir.path().string(),
-            "XDG_CONFIG_HOME=" + (dir / "xdg").string(),
-        };
-        if (withDisplay) {
-            env.push_back("QT_QPA_PLATFORM=offscreen");
-        }
-        for (const char* pass : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-            if (const char* value = std::getenv(pass)) {
-                env.push_back(std::string(pass) + "=" + value);
+    // The working folder that a sleeper started with VARDEX_SLEEPER_REPORT wrote; empty until
+    // one of them has.
+    static fs::path startedIn(const fs::path& program) {
+        const std::string prefix = utf8Of(program.filename()) + ".";
+        for (const auto& entry : fs::directory_iterator(program.parent_path())) {
+            const std::string name = utf8Of(entry.path().filename());
+            if (name.starts_with(prefix) && name.ends_with(".cwd")) {
+                return pathFromUtf8(readFile(entry.path()));
             }
         }
-        return env;
+        return {};
+    }
+
+    std::vector<std::string> environment(bool withDisplay = true) const {
+        return isolatedEnvironment(dir.path(), withDisplay);
     }
 
     void writeConfig(const TaskTable& table, std::int32_t interval) const {
-        ASSERT_TRUE(ConfigFile(configPath.string()).saveConfig(table, interval));
+        ASSERT_TRUE(ConfigFile(utf8Of(configPath)).saveConfig(table, interval));
     }
 
-    // Runs the program to its end; its wait status, or -1 when it did not end in time.
-    int runToEnd(const std::vector<std::string>& arguments, bool withDisplay,
-                 const fs::path& output) const {
-        Child child;
-        if (!child.spawn(exe, arguments, environment(withDisplay), output)) {
-            return -1;
+    // What the program wrote, with the line ends of Windows' text streams read as "\n".
+    static std::string output(const fs::path& file) {
+        std::string text = readFile(file);
+        for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
+            text.erase(at, 1);
         }
-        if (!waitFor([&] { return child.ended(); }, 20000ms, 50ms)) {
-            return -1;
-        }
-        return child.status();
+        return text;
     }
+
+    // Runs the program to its end; its exit code, or nothing when it did not end by itself in
+    // time.
+    std::optional<int> runToEnd(const std::vector<std::string>& arguments, bool withDisplay,
+                                const fs::path& log) const {
+        Child child;
+        if (!child.spawn(exe, arguments, environment(withDisplay), log) ||
+            !waitFor([&] { return child.ended(); }, 20000ms, 50ms)) {
+            return std::nullopt;
+        }
+        return child.exitCode();
+    }
+
+private:
+    // Digits enough to set runs apart, few enough to keep Linux's 15-byte names whole.
+    std::string m_unique = std::to_string(std::random_device{}() % 10000);
 };
 
 }  // namespace vardex::testing

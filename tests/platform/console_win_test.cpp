@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "support/child_process_win.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace fs = std::filesystem;

@@ -14,6 +14,7 @@
 #include "platform/process_win.h"
 #include "platform/user.h"
 #include "support/child_process_win.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 

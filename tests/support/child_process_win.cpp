@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cwchar>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -21,6 +23,45 @@ std::wstring wide(std::string_view utf8) {
     return out;
 }
 
+// The test's own environment with `changes` ("NAME=value") set on top, as CreateProcessW takes
+// it: sorted by name, letter case aside, each entry ended by a zero, the block by another.
+std::wstring environmentBlock(const std::vector<std::string>& changes) {
+    std::vector<std::wstring> entries;
+    if (wchar_t* own = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = own; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            entries.emplace_back(entry);
+        }
+        ::FreeEnvironmentStringsW(own);
+    }
+    const auto nameOf = [](const std::wstring& entry) {
+        // Entries such as "=C:=C:\x" keep the first "=" in their name.
+        return entry.substr(0, entry.find(L'=', 1));
+    };
+    const auto sameName = [](const std::wstring& a, const std::wstring& b) {
+        return ::CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                      static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+    };
+    for (const std::string& change : changes) {
+        const std::wstring entry = wide(change);
+        const std::wstring name = nameOf(entry);
+        std::erase_if(entries, [&](const std::wstring& e) { return sameName(nameOf(e), name); });
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end(), [&](const std::wstring& a, const std::wstring& b) {
+        const std::wstring left = nameOf(a);
+        const std::wstring right = nameOf(b);
+        return ::CompareStringOrdinal(left.data(), static_cast<int>(left.size()), right.data(),
+                                      static_cast<int>(right.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    std::wstring block;
+    for (const std::wstring& entry : entries) {
+        block += entry;
+        block.push_back(L'\0');
+    }
+    block.push_back(L'\0');
+    return block;
+}
+
 }  // namespace
 
 std::filesystem::path testProgram(std::wstring_view fileName) {
@@ -31,11 +72,6 @@ std::filesystem::path testProgram(std::wstring_view fileName) {
 
 std::filesystem::path sleeperProgram() {
     return testProgram(L"vardex_test_sleeper.exe");
-}
-
-std::string utf8Of(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
 }
 
 std::filesystem::path copySleeper(const std::filesystem::path& folder, std::string_view name) {
@@ -69,7 +105,8 @@ ChildProcess::~ChildProcess() {
 }
 
 bool ChildProcess::start(const std::filesystem::path& program, const std::string& commandLine,
-                         const std::filesystem::path& outputFile) {
+                         const std::filesystem::path& outputFile,
+                         const std::vector<std::string>& environment) {
     terminate();
     std::wstring line = commandLine.empty() ? L"\"" + program.wstring() + L"\"" : wide(commandLine);
     SECURITY_ATTRIBUTES inheritable{};
@@ -87,8 +124,11 @@ bool ChildProcess::start(const std::filesystem::path& program, const std::string
     startup.hStdOutput = output;
     startup.hStdError = output;
     PROCESS_INFORMATION info{};
-    const BOOL ok = ::CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
-                                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info);
+    std::wstring block = environment.empty() ? std::wstring() : environmentBlock(environment);
+    const BOOL ok =
+        ::CreateProcessW(program.wstring().c_str(), line.data(), nullptr, nullptr, TRUE,
+                         CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT,
+                         block.empty() ? nullptr : block.data(), nullptr, &startup, &info);
     if (output != INVALID_HANDLE_VALUE) {
         ::CloseHandle(output);
     }

@@ -1,7 +1,6 @@
 #pragma once
 
-// For the Windows tests: real child processes started and ended by the tests themselves, and
-// paths between UTF-8 and std::filesystem.
+// For the Windows tests: real child processes started and ended by the tests themselves.
 
 #include <chrono>
 #include <cstdint>
@@ -9,11 +8,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vardex::testing {
-
-// The path in UTF-8, as the program's own functions take it.
-std::string utf8Of(const std::filesystem::path& path);
 
 // A helper program beside the running test program (vardex_test_sleeper.exe, ...).
 std::filesystem::path testProgram(std::wstring_view fileName);
@@ -37,9 +34,11 @@ public:
     ~ChildProcess();
 
     // `commandLine` as CreateProcessW takes it (UTF-8); empty: the quoted program path. Output
-    // goes to `outputFile` (both streams) when given, else nowhere.
+    // goes to `outputFile` (both streams) when given, else nowhere. The child's environment is
+    // the test's own with the "NAME=value" entries of `environment` set on top.
     bool start(const std::filesystem::path& program, const std::string& commandLine = {},
-               const std::filesystem::path& outputFile = {});
+               const std::filesystem::path& outputFile = {},
+               const std::vector<std::string>& environment = {});
     // Takes over a process that something else started, by its identifier.
     bool adopt(std::int32_t processId);
 

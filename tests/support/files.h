@@ -8,6 +8,13 @@
 
 namespace vardex::testing {
 
+// The path in UTF-8, as the program's own functions take it (on Windows path.string() would give
+// the system's code page instead).
+inline std::string utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 // The whole file's bytes; empty when it cannot be read.
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

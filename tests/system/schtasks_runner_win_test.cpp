@@ -7,8 +7,9 @@
 
 #include <string>
 
-#include "support/child_process_win.h"
 #include "platform/console.h"
+#include "support/child_process_win.h"
+#include "support/files.h"
 #include "system/schtasks_logon.h"
 
 namespace vardex {
