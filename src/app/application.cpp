@@ -37,7 +37,7 @@ void enterProgramFolder(std::string_view executablePath) {
     const std::string_view folder = folderWithSeparatorOf(executablePath);
     if (!folder.empty()) {
         std::error_code ignored;
-        std::filesystem::current_path(std::filesystem::path(folder), ignored);
+        std::filesystem::current_path(pathFromUtf8(folder), ignored);
     }
 }
 

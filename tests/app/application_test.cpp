@@ -1,10 +1,15 @@
 // The application object: start-up, the one route to saving, and the main window's commands.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/texts.h"
 #include "app_fixture.h"
 #include "monitor/status_texts.h"
+#include "platform/paths.h"
 #include "platform/single_instance.h"
+#include "support/files.h"
+#include "support/temp_folder.h"
 
 namespace vardex::testing {
 namespace {
@@ -351,6 +356,22 @@ TEST_F(AppTest, EditingADisabledTaskStoresItEnabled) {
     EXPECT_TRUE(app->table().at(2).enabled);
     EXPECT_TRUE(savedTable().at(2).enabled);
     EXPECT_EQ(app->taskRows().at(2).cells[1], text::kEnabled);
+}
+
+// The program's folder becomes the working folder, also when its name is not ASCII.
+TEST(ProgramFolderTest, TheProgramsFolderBecomesTheWorkingFolder) {
+    const TempFolder dir;
+    const std::filesystem::path folder = dir / pathFromUtf8("程序 文件夹");
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path before = std::filesystem::current_path();
+    enterProgramFolder(utf8Of(folder / "vardex.exe"));
+    const std::filesystem::path entered = std::filesystem::current_path();
+    // Without a folder in the path, nothing changes.
+    enterProgramFolder("vardex.exe");
+    const std::filesystem::path unchanged = std::filesystem::current_path();
+    std::filesystem::current_path(before);
+    EXPECT_TRUE(std::filesystem::equivalent(entered, folder)) << utf8Of(entered);
+    EXPECT_EQ(unchanged, entered);
 }
 
 }  // namespace
