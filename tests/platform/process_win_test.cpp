@@ -22,6 +22,7 @@
 #include "platform/user.h"
 #include "support/child_process_win.h"
 #include "support/files.h"
+#include "support/stderr_capture.h"
 #include "support/temp_folder.h"
 #include "support/wait.h"
 
@@ -224,7 +225,7 @@ TEST_F(WindowsProcessPlatformTest, StartRunsTheProgramInItsFolder) {
     }
 }
 
-TEST_F(WindowsProcessPlatformTest, StartsThatCannotHappenFail) {
+TEST_F(WindowsProcessPlatformTest, StartsThatCannotHappenFailAndSayWhy) {
     const fs::path notAProgram = dir / "plain.exe";
     std::ofstream(notAProgram) << "not a program";
     const fs::path program = copySleeper(dir.path(), "vdxnope" + unique + ".exe");
@@ -240,7 +241,14 @@ TEST_F(WindowsProcessPlatformTest, StartsThatCannotHappenFail) {
         {{}, {}},
     };
     for (const Case& c : cases) {
+        const testing::StderrCapture stderrText;
         EXPECT_EQ(platform->startProcess(utf8Of(c.path), utf8Of(c.workDir)), 0) << utf8Of(c.path);
+        // One line: what was to start, then the system's reason.
+        const std::string said = stderrText.text();
+        const std::string start = "vardex: cannot start " + utf8Of(c.path) + ": ";
+        EXPECT_EQ(said.substr(0, start.size()), start) << said;
+        EXPECT_GT(said.size(), start.size() + 1) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
     }
     Task task;
     task.actions = {{"missing.exe", utf8Of(dir.path()), ActionKind::Start, ""}};
