@@ -99,6 +99,13 @@ private:
     int m_status = 0;
 };
 
+// The program built with the tests, or another build of it named by VARDEX_E2E_PROGRAM (an
+// older one, to see which of these tests it fails).
+inline fs::path programUnderTest() {
+    const char* other = std::getenv("VARDEX_E2E_PROGRAM");
+    return other != nullptr && *other != '\0' ? fs::path(other) : fs::path(VARDEX_EXE);
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     TempFolder dir{"vardex-e2e"};
@@ -109,7 +116,7 @@ protected:
         // The folder is also the program's runtime folder, which only its user may enter.
         fs::permissions(dir.path(), fs::perms::owner_all);
         exe = dir / "vardex";
-        fs::copy_file(VARDEX_EXE, exe);
+        fs::copy_file(programUnderTest(), exe);
         fs::permissions(exe, fs::perms::owner_all);
         configPath = configPathBeside(exe.string());
         if (configPath.is_relative()) {
@@ -117,12 +124,16 @@ protected:
         }
     }
 
-    // A copy of sleep under another name: a process the rules can find by that name.
-    fs::path sleeper(const char* name) const {
-        const fs::path path = dir / name;
+    // A copy of sleep under a name of its own: a process the rules can find by that name. The
+    // name ends in this test's process identifier, so that runs of the suite side by side never
+    // see each other's processes; it stays within the 15 bytes the kernel keeps of a name.
+    fs::path sleeper(const std::string& name) const {
+        const fs::path path = dir / unique(name);
         fs::copy_file("/bin/sleep", path);
         return path;
     }
+
+    static std::string unique(const std::string& name) { return name + std::to_string(::getpid()); }
 
     std::vector<std::string> environment(bool withDisplay = true) const {
         std::vector<std::string> env = {

@@ -9,19 +9,21 @@ namespace vardex::testing {
 namespace {
 
 TEST_F(EndToEnd, RuleEndsAndStartsItsTargetsWhenTheTriggerRuns) {
-    const fs::path trigger = sleeper("vdxtrigger");
-    const fs::path victim = sleeper("vdxvictim");
+    const fs::path trigger = sleeper("vdxtrig");
+    const fs::path victim = sleeper("vdxvict");
     const fs::path started = dir / "started.txt";
-    const fs::path starter = dir / "vdxstarter";
+    const fs::path starter = dir / unique("vdxstrt");
     ASSERT_TRUE(writeFile(starter, "#!/bin/sh\necho started > '" + started.string() + "'\n"));
     fs::permissions(starter, fs::perms::owner_all);
 
     TaskTable table;
     Task task;
     task.enabled = true;
-    task.conditions = {Condition{ConditionJoin::Or, "vdxtrigger", ProcessPresence::Exists, ""}};
-    task.actions = {Action{"vdxvictim", "", ActionKind::End, ""},
-                    Action{"vdxstarter", dir.path().string(), ActionKind::Start, ""}};
+    task.conditions = {
+        Condition{ConditionJoin::Or, trigger.filename().string(), ProcessPresence::Exists, ""}};
+    task.actions = {
+        Action{victim.filename().string(), "", ActionKind::End, ""},
+        Action{starter.filename().string(), dir.path().string(), ActionKind::Start, ""}};
     table.append(task);
     writeConfig(table, 100);
     const std::string configBefore = readFile(configPath);
