@@ -42,18 +42,19 @@ void MonitorCycle::runCycle() {
     m_lookup.beginSharedLookups();
     const std::int32_t count = m_table.count();
     for (std::int32_t i = 1; i <= count && i <= m_table.count(); ++i) {
-        Task task = m_table.at(i);
-        if (!task.enabled) {
-            continue;
+        if (!m_table.at(i).enabled) {
+            continue;  // kept exactly as it was, and not copied for nothing
         }
+        Task task = m_table.at(i);
         if (!evaluateConditions(task)) {
             for (Action& action : task.actions) {
                 action.statusText = status::kActionSkipped;
             }
-        } else if (m_actions.runActions(task, m_table)) {
+        } else if (m_actions.runActions(task)) {
             task.lastRunText = formatLastRunText(m_clock.localNow());
         }
-        m_table.replaceAt(i, task);
+        // The one store of the task in this cycle: at its own position, without renumbering.
+        m_table.replaceAt(i, std::move(task));
     }
     m_lookup.endSharedLookups();
     if (m_host) {
@@ -87,7 +88,6 @@ bool MonitorCycle::evaluateConditions(Task& task) {
         }
         task.conditions[k] = std::move(condition);
     }
-    m_table.storeTask(task, false);
     return result;
 }
 

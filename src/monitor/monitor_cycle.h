@@ -31,6 +31,8 @@ public:
     void timerTick();
     void runNow();
     void runCycle();
+    // Whether the task's conditions, combined, hold; writes each condition's status. The task is
+    // the caller's to store.
     bool evaluateConditions(Task& task);
 
     bool cycleBusy() const { return m_cycleBusy; }

@@ -248,9 +248,7 @@ TEST_F(LinuxProcessPlatformTest, StartRunsDetachedInTheProgramsFolder) {
     Task task;
     task.enabled = true;
     task.actions = {{name, dir.string(), ActionKind::Start, ""}};
-    TaskTable table;
-    table.storeTask(task, false);
-    EXPECT_TRUE(actions.runActions(task, table));
+    EXPECT_TRUE(actions.runActions(task));
     EXPECT_EQ(task.actions[0].statusText, "成功：启动进程成功！");
 
     const std::int32_t pid = lookup.findProcessId(name);
@@ -319,10 +317,8 @@ TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFailAndSayWhy) {
     Task task;
     task.actions = {{"missing", dir.string(), ActionKind::Start, ""},
                     {"missing", dir.string(), ActionKind::LowPrivilegeStart, ""}};
-    TaskTable table;
-    table.storeTask(task, false);
     const testing::StderrCapture quiet;
-    actions.runActions(task, table);
+    actions.runActions(task);
     EXPECT_EQ(task.actions[0].statusText, "失败：启动进程失败！");
     EXPECT_EQ(task.actions[1].statusText, "失败：启动进程失败！");
 }
