@@ -189,6 +189,24 @@ TEST_F(AppTest, RunNowEvaluatesShowsTheOutcomeAndNeverSaves) {
     EXPECT_FALSE(fileWritten());
 }
 
+TEST_F(AppTest, ACycleKeepsNamesInTheSpellingOfTheSystemAndTheNextSaveWritesThem) {
+    // Linux: "UXCaps" is not "uxcaps"; it starts as written and the file keeps it. Windows: the
+    // table and the file hold names in lower case.
+    const bool lowered = kSystemNameSpelling == NameSpelling::Lowered;
+    writeConfig(
+        {makeTask({exists("Game.EXE")}, {Action{"UXCaps", "/opt", ActionKind::Start, ""}})});
+    platform->add("game.exe", 100);
+    start();
+    app->runNow();
+    EXPECT_EQ(platform->started,
+              std::vector<std::string>{lowered ? "/opt/uxcaps|/opt/" : "/opt/UXCaps|/opt/"});
+    app->stopAll();
+    const TaskTable saved = savedTable();
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.at(1).conditions.at(0).processName, lowered ? "game.exe" : "Game.EXE");
+    EXPECT_EQ(saved.at(1).actions.at(0).targetName, lowered ? "uxcaps" : "UXCaps");
+}
+
 TEST_F(AppTest, TimerTicksRunTheCycleAndReinstallTheTrayIcon) {
     writeConfig({makeTask({exists("trigger")}, {endAction("victim")})});
     platform->add("trigger", 100);

@@ -195,13 +195,37 @@ TEST_F(MonitorCycleTest, DisabledTasksKeepTheirStatus) {
     EXPECT_EQ(table.at(1), t);
 }
 
-TEST_F(MonitorCycleTest, NamesAreStoredLowerCase) {
+TEST_F(MonitorCycleTest, NamesMatchLetterCaseAsideAndKeepTheSystemsSpelling) {
+    // Where file names ignore letter case the table keeps names in lower case; elsewhere the
+    // name is also the program's file name, so it starts and stays as written.
+    struct Case {
+        NameSpelling spelling;
+        const char* condition;
+        const char* target;
+        const char* started;
+    };
+    const Case cases[] = {
+        {NameSpelling::Lowered, "notepad.exe", "other.exe", "/opt/other.exe|/opt/"},
+        {NameSpelling::AsWritten, "Notepad.EXE", "UXCaps", "/opt/UXCaps|/opt/"},
+    };
     running({"notepad.exe"});
-    addTask({cond(Or, "Notepad.EXE", Exists)}, {{"Other.EXE", "/opt", ActionKind::Start, ""}});
-    cycle.runNow();
-    EXPECT_EQ(table.at(1).conditions[0].processName, "notepad.exe");
-    EXPECT_EQ(table.at(1).actions[0].targetName, "other.exe");
-    EXPECT_EQ(platform.started, std::vector<std::string>{"/opt/other.exe|/opt/"});
+    for (const Case& c : cases) {
+        table.clear();
+        platform.started.clear();
+        addTask({cond(Or, "Notepad.EXE", Exists)},
+                {{c.spelling == NameSpelling::Lowered ? "Other.EXE" : "UXCaps", "/opt",
+                  ActionKind::Start, ""}});
+        ProcessLookup spelled(platform, c.spelling);
+        ProcessActions spelledActions(spelled, platform);
+        MonitorCycle spelledCycle(table, spelled, spelledActions, clock);
+        spelledCycle.runNow();
+        EXPECT_EQ(table.at(1).conditions[0].statusText, status::kConditionHolds);
+        EXPECT_EQ(table.at(1).conditions[0].processName, c.condition);
+        EXPECT_EQ(table.at(1).actions[0].targetName, c.target);
+        EXPECT_EQ(table.at(1).actions[0].statusText, status::kStartSucceeded);
+        EXPECT_EQ(platform.started, std::vector<std::string>{c.started});
+        platform.remove(5000);
+    }
 }
 
 TEST_F(MonitorCycleTest, LastRunTextOnlyWhenNoActionWasSkipped) {

@@ -22,7 +22,8 @@ protected:
     }
 
     FakeProcessPlatform platform;
-    ProcessLookup lookup{platform};
+    // The outcomes are the same on every system; names are shown lower-cased as on Windows.
+    ProcessLookup lookup{platform, NameSpelling::Lowered};
     ProcessActions actions{lookup, platform};
 };
 
@@ -75,17 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"UnknownKind", static_cast<ActionKind>(7), true, false, "old", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ProcessActionsTest, FullPathJoinsFolderAndLowerCaseName) {
-    Task task = taskWith({{"X.EXE", "/opt/tools", ActionKind::Start, ""},
-                          {"y.exe", "/opt/tools/", ActionKind::LowPrivilegeStart, ""},
-                          {"z.exe", "C:\\Tools\\", ActionKind::Start, ""},
-                          {"bare.exe", "", ActionKind::Start, ""}});
-    actions.runActions(task);
-    EXPECT_EQ(platform.started,
-              (std::vector<std::string>{"/opt/tools/x.exe|/opt/tools/",
-                                        "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"}));
-    EXPECT_EQ(platform.startedUnprivileged,
-              std::vector<std::string>{"/opt/tools/y.exe|/opt/tools/"});
+TEST_F(ProcessActionsTest, FullPathJoinsFolderAndTheNameAsTheLookupLeftIt) {
+    struct Case {
+        NameSpelling spelling;
+        std::vector<std::string> started;
+        std::vector<std::string> startedUnprivileged;
+    };
+    const Case cases[] = {
+        {NameSpelling::Lowered,
+         {"/opt/tools/x.exe|/opt/tools/", "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"},
+         {"/opt/tools/y.exe|/opt/tools/"}},
+        {NameSpelling::AsWritten,
+         {"/opt/tools/X.EXE|/opt/tools/", "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"},
+         {"/opt/tools/Y.exe|/opt/tools/"}},
+    };
+    for (const Case& c : cases) {
+        FakeProcessPlatform fresh;
+        ProcessLookup spelled(fresh, c.spelling);
+        ProcessActions spelledActions(spelled, fresh);
+        Task task = taskWith({{"X.EXE", "/opt/tools", ActionKind::Start, ""},
+                              {"Y.exe", "/opt/tools/", ActionKind::LowPrivilegeStart, ""},
+                              {"z.exe", "C:\\Tools\\", ActionKind::Start, ""},
+                              {"bare.exe", "", ActionKind::Start, ""}});
+        spelledActions.runActions(task);
+        EXPECT_EQ(fresh.started, c.started);
+        EXPECT_EQ(fresh.startedUnprivileged, c.startedUnprivileged);
+    }
 }
 
 TEST_F(ProcessActionsTest, LaterActionsSeeWhatEarlierOnesDid) {

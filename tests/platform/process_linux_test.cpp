@@ -268,6 +268,25 @@ TEST_F(LinuxProcessPlatformTest, StartRunsDetachedInTheProgramsFolder) {
     EXPECT_NE(session, ::getsid(0));
 }
 
+TEST_F(LinuxProcessPlatformTest, AProgramWhoseNameHasCapitalsStartsAsWrittenAndKeepsItsName) {
+    // File names here are case-sensitive: "UXCaps..." and "uxcaps..." are different files.
+    const std::string name = "UXCaps" + unique;
+    copy(name);
+    Task task;
+    task.actions = {{name, dir.string(), ActionKind::Start, ""}};
+    EXPECT_TRUE(actions.runActions(task));
+    EXPECT_EQ(task.actions[0].statusText, "成功：启动进程成功！");
+    EXPECT_EQ(task.actions[0].targetName, name);
+    std::int32_t pid = 0;
+    ASSERT_TRUE(waitFor([&] { return (pid = lookup.findProcessId(name)) > 0; }));
+    detached.push_back(pid);
+
+    // Names still compare with letter case aside, and the lookup leaves the caller's alone.
+    std::string query = "uxcaps" + unique;
+    EXPECT_TRUE(lookup.isProcessRunning(query));
+    EXPECT_EQ(query, "uxcaps" + unique);
+}
+
 TEST_F(LinuxProcessPlatformTest, RelativeProgramPathIsTakenFromTheToolsFolder) {
     const std::string name = "vdxrel" + unique;
     fs::create_directory(dir / "sub");
