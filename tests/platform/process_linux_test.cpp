@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -58,7 +59,7 @@ protected:
 
     void TearDown() override {
         for (pid_t pid : children) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);  // a script's own children too
             ::waitpid(pid, nullptr, 0);
         }
         for (pid_t pid : detached) {
@@ -73,15 +74,25 @@ protected:
         return target.string();
     }
 
-    // Starts a copy as our own child, with argv[0] and the kernel's short name as given, and
-    // waits until it runs the copy.
+    // Starts a program as our own child, with argv[0] and the kernel's short name as given (for a
+    // script, the kernel makes its interpreter argv[0]), in a process group of its own, and waits
+    // until it runs the program. `environment` is added to ours; `workDir` is its working folder.
     pid_t spawn(const std::string& path, const std::string& argv0 = {},
-                const std::string& comm = {}) {
+                const std::string& comm = {},
+                const std::vector<std::pair<std::string, std::string>>& environment = {},
+                const std::string& workDir = {}) {
         const std::string arg0 = argv0.empty() ? path : argv0;
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::setpgid(0, 0);
             if (!comm.empty()) {
                 ::setenv("VARDEX_SLEEPER_COMM", comm.c_str(), 1);
+            }
+            for (const auto& [name, value] : environment) {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
+            if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
+                ::_exit(126);
             }
             char* const argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
             ::execv(path.c_str(), argv);
@@ -96,6 +107,14 @@ protected:
         })) << "child did not come up as "
             << expectedComm;
         return pid;
+    }
+
+    // A shell script in the test's folder that waits; `interpreter` is its "#!" line.
+    std::string script(const std::string& name, const std::string& interpreter = "/bin/sh") {
+        const fs::path path = dir / name;
+        testing::writeFile(path, "#!" + interpreter + "\nsleep 300\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
     }
 
     bool snapshotHas(const std::string& name, std::int32_t pid) const {
@@ -162,6 +181,30 @@ TEST_F(LinuxProcessPlatformTest, NamesComeOutWhole) {
         std::string query = c.expected;
         EXPECT_TRUE(lookup.isProcessRunning(query)) << c.expected;
         EXPECT_EQ(lookup.findProcessId(c.expected), pid) << c.expected;
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, ScriptsGoByTheirWholeName) {
+    // The kernel names a script's process after the script, cut at 15 bytes; its executable is
+    // the interpreter, and the script's path is the interpreter's argument.
+    struct Case {
+        std::string name;
+        std::string interpreter;
+        bool relative;  // started as ./name from its folder
+    };
+    const Case cases[] = {
+        {"vdx_long_script_name_" + unique + ".sh", "/bin/sh", false},
+        {"vdx_relative_script_" + unique + ".sh", "/bin/sh", true},
+        {"vdx_option_script_nm_" + unique + ".sh", "/bin/sh -e", false},
+        {"vdxsh" + unique, "/bin/sh", false},  // a short name needs no more than the kernel's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = script(c.name, c.interpreter);
+        const pid_t pid = c.relative ? spawn("./" + c.name, {}, {}, {}, dir.string()) : spawn(path);
+        lookup.takeSnapshot();
+        EXPECT_TRUE(snapshotHas(c.name, pid));
+        EXPECT_EQ(lookup.findProcessId(c.name), pid);
     }
 }
 
