@@ -405,7 +405,10 @@ public:
         }
         const std::string dirName = std::to_string(processId);
         UniqueFd dir(::openat(m_procFd.get(), dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return dir.valid() ? readLink(dir.get(), "exe") : std::string();
+        char buf[1024];
+        const std::size_t n = dir.valid() ? readSmallFile(dir.get(), "stat", buf, sizeof buf) : 0;
+        const auto stat = parseStat(std::string_view(buf, n));
+        return stat ? programPathOf(dir.get(), stat->comm) : std::string();
     }
 
 private:

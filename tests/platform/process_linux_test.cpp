@@ -184,7 +184,7 @@ TEST_F(LinuxProcessPlatformTest, NamesComeOutWhole) {
     }
 }
 
-TEST_F(LinuxProcessPlatformTest, ScriptsGoByTheirWholeName) {
+TEST_F(LinuxProcessPlatformTest, ScriptsGoByTheirWholeNameAndTheirPathIsTheScript) {
     // The kernel names a script's process after the script, cut at 15 bytes; its executable is
     // the interpreter, and the script's path is the interpreter's argument.
     struct Case {
@@ -205,6 +205,58 @@ TEST_F(LinuxProcessPlatformTest, ScriptsGoByTheirWholeName) {
         lookup.takeSnapshot();
         EXPECT_TRUE(snapshotHas(c.name, pid));
         EXPECT_EQ(lookup.findProcessId(c.name), pid);
+        EXPECT_EQ(platform->imagePath(pid), path);
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, AWindowsProgramUnderWineHasThePathOfItsFileHere) {
+    // Under Wine the executable is Wine's loader and argv[0] the program's Windows path; the
+    // kernel name is the program's file name.
+    const fs::path prefix = dir / "prefix";
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directories(prefix / "drive_c" / "Games" / "Big Title");
+    fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    const fs::path home = dir / "home";
+    fs::create_directories(home / ".wine" / "dosdevices");
+    fs::create_directories(home / "drive_e");
+    fs::create_directory_symlink(home / "drive_e", home / ".wine" / "dosdevices" / "e:");
+    std::string windowsDir = dir.string();
+    std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
+
+    struct Case {
+        std::string file;  // what exists here, relative to the test's folder
+        std::string argv0;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string expected;  // relative to the test's folder; empty: no path
+    };
+    const std::string z = "gz" + unique + ".exe";
+    const std::string c = "gc" + unique + ".exe";
+    const std::string e = "ge" + unique + ".exe";
+    const std::string d = "gd" + unique + ".exe";
+    const Case cases[] = {
+        // Z: is the root folder.
+        {z, "Z:" + windowsDir + "\\" + z, {}, z},
+        // Other drives through the prefix's links; Windows paths ignore letter case.
+        {"prefix/drive_c/Games/Big Title/" + c,
+         "C:\\GAMES\\big title\\" + c,
+         {{"WINEPREFIX", prefix.string()}},
+         "prefix/drive_c/Games/Big Title/" + c},
+        // Without WINEPREFIX the prefix is ~/.wine.
+        {"home/drive_e/" + e,
+         "e:/" + e,
+         {{"HOME", home.string()}, {"WINEPREFIX", ""}},
+         "home/drive_e/" + e},
+        // A drive the prefix does not have.
+        {d, "D:\\" + d, {{"WINEPREFIX", prefix.string()}}, ""},
+    };
+    const std::string loader = copy("wine64-preloader");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.argv0);
+        testing::writeFile(dir / k.file, "a Windows program");
+        const std::string name = fs::path(k.file).filename().string();
+        const pid_t pid = spawn(loader, k.argv0, name, k.environment);
+        EXPECT_EQ(lookup.findProcessId(name), pid);
+        EXPECT_EQ(platform->imagePath(pid), k.expected.empty() ? "" : (dir / k.expected).string());
     }
 }
 
