@@ -40,7 +40,8 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::error_code&
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error);
 
 enum class NewFileResult { Written, Exists, Failed };
-// Copies `source` to `target`, which must not exist yet; the copy is flushed to the disk.
+// Copies `source` to `target`, which must not exist yet; the copy is flushed to the disk. It has
+// the source's permission bits and, when the tool runs as root, the source's owner.
 NewFileResult copyToNewFile(const std::string& source, const std::string& target,
                             std::error_code& error);
 

@@ -235,18 +235,22 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::e
 NewFileResult copyToNewFile(const std::string& source, const std::string& target,
                             std::error_code& error) {
     const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!in.valid()) {
+    struct stat info {};
+    if (!in.valid() || ::fstat(in.get(), &info) != 0) {
         error = lastSystemError();
         return NewFileResult::Failed;
     }
-    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    // Made for the user alone, then given the source's permission bits and, when the tool runs
+    // as root, its owner: a copy of a private file is as private as the file.
+    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid()) {
         error = lastSystemError();
         return error == std::errc::file_exists ? NewFileResult::Exists : NewFileResult::Failed;
     }
-    bool ok = true;
+    bool ok = (::geteuid() != 0 || ::fchown(out.get(), info.st_uid, info.st_gid) == 0) &&
+              ::fchmod(out.get(), info.st_mode & 0777) == 0;
     char buffer[65536];
-    for (;;) {
+    while (ok) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -254,10 +258,7 @@ NewFileResult copyToNewFile(const std::string& source, const std::string& target
         if (n == 0) {
             break;
         }
-        if (n < 0 || !writeAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(n)))) {
-            ok = false;
-            break;
-        }
+        ok = n > 0 && writeAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(n)));
     }
     ok = ok && ::fsync(out.get()) == 0;
     if (!ok) {

@@ -154,6 +154,20 @@ TEST_F(ConfigFileTest, AnUnreadableFileIsKeptBeforeTheFirstSaveOnly) {
                                                       "vardex.config.bak.1"}));
 }
 
+TEST_F(ConfigFileTest, TheCopyOfAPrivateFileIsPrivate) {
+    writeFile(path, "[\"not the rules\"]");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ConfigFile file(path);
+    TaskTable table;
+    std::int32_t interval = 0;
+    file.loadConfig(table, interval);
+    ASSERT_TRUE(file.saveConfig(tableWith(1), interval));
+    struct stat info {};
+    ASSERT_EQ(::stat((path + ".bak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(path + ".bak"), "[\"not the rules\"]");
+}
+
 TEST_F(ConfigFileTest, FilesWithLinuxLineEndsLoad) {
     std::string sample = sampleConfig();
     for (std::size_t p; (p = sample.find("\r\n")) != std::string::npos;) {

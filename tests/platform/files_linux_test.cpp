@@ -110,6 +110,31 @@ TEST_F(FilesTest, FailuresSayWhy) {
     EXPECT_EQ(testing::readFile(at("copy")), "source");
 }
 
+TEST_F(FilesTest, ACopyIsAsPrivateAsItsSource) {
+    for (const mode_t mode : {0600u, 0640u, 0644u, 0400u}) {
+        SCOPED_TRACE(mode);
+        fs::remove(at("copy"));
+        testing::writeFile(at("source"), "private");
+        ASSERT_EQ(::chmod(at("source").c_str(), mode), 0);
+        ASSERT_EQ(copyToNewFile(at("source"), at("copy"), error), NewFileResult::Written);
+        struct stat info {};
+        ASSERT_EQ(::stat(at("copy").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(testing::readFile(at("copy")), "private");
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a file of another user needs root";
+    }
+    // Run as root, the copy of a user's file stays the user's.
+    fs::remove(at("copy"));
+    ASSERT_EQ(::chown(at("source").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(copyToNewFile(at("source"), at("copy"), error), NewFileResult::Written);
+    struct stat info {};
+    ASSERT_EQ(::stat(at("copy").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
+}
+
 TEST_F(FilesTest, RemoveFileCountsAFileAlreadyGoneAsRemoved) {
     testing::writeFile(at("file"), "x");
     EXPECT_TRUE(removeFile(at("file"), error));
