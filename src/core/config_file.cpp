@@ -145,24 +145,36 @@ bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval) {
     const std::string text = writeConfigText(table, interval);
     std::error_code error;
     if (!makeParentFolder(m_path, error)) {
-        reportFailure("cannot save the rules to " + m_path, error);
-        return false;
+        return saveFailed("cannot save the rules to " + m_path, error);
+    }
+    // Whether the save may replace what is there is settled before anything of it is copied.
+    if (!isReplaceable(m_path, error)) {
+        return saveFailed("cannot save the rules to " + m_path, error);
     }
     if (m_backupPending) {
         // Without a copy of the unreadable file, overwriting it would lose it for good.
         if (!keepUnreadableFile(error)) {
-            reportFailure(
+            return saveFailed(
                 "cannot keep a copy of the unread rules file " + m_path + " before saving over it",
                 error);
-            return false;
         }
         m_backupPending = false;
     }
     if (!writeFileAtomically(m_path, text, error)) {
-        reportFailure("cannot save the rules to " + m_path, error);
-        return false;
+        return saveFailed("cannot save the rules to " + m_path, error);
     }
+    m_lastSaveFailure.clear();
     return true;
+}
+
+bool ConfigFile::saveFailed(const std::string& what, const std::error_code& error) {
+    // Every change the user makes saves; a reason that stays is said once, not at every change.
+    std::string failure = what + ": " + error.message();
+    if (failure != m_lastSaveFailure) {
+        reportFailure(what, error);
+        m_lastSaveFailure = std::move(failure);
+    }
+    return false;
 }
 
 void startupLoad(ConfigFile& file, TaskTable& table, std::int32_t& interval,

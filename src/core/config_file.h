@@ -53,15 +53,19 @@ public:
 
     // Writes the interval and the whole table, replacing the file in one step. When the file
     // found at load time held something that could not be read, it is first kept beside itself
-    // as <name>.bak (or .bak.1, .bak.2, ...), once. False when the file could not be written.
+    // as <name>.bak (or .bak.1, .bak.2, ...), once; when no copy can be made, nothing is saved
+    // over it. False when the file could not be written; the reason goes to standard error,
+    // once while it stays the same.
     bool saveConfig(const TaskTable& table, std::int32_t interval);
 
 private:
     bool keepUnreadableFile(std::error_code& error);
+    bool saveFailed(const std::string& what, const std::error_code& error);
 
     std::string m_path;
     std::string m_seedPath;
     bool m_backupPending = false;
+    std::string m_lastSaveFailure;
 };
 
 // Start-up: the interval (handed to setTimerPeriod before any task is read), then the tasks,

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,100 @@ TEST_F(ConfigFileTest, TheCopyOfAPrivateFileIsPrivate) {
     ASSERT_EQ(::stat((path + ".bak").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
     EXPECT_EQ(readFile(path + ".bak"), "[\"not the rules\"]");
+}
+
+// Runs `body` in a child process that may take 5 seconds and write 64 MB at most, so that a load
+// that would wait for ever or a copy that would never end fails the test instead of holding it
+// up or filling the disk. The child's own test failures count.
+::testing::AssertionResult runBounded(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {64u << 20, 64u << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::alarm(5);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+        return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(status);
+    }
+    if (WEXITSTATUS(status) != 0) {
+        return ::testing::AssertionFailure() << "failed in the child";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ConfigFileTest, WhatIsNoRegularFileIsNeitherWaitedForNorCopiedNorReplaced) {
+    // A pipe would hold the start up until some writer came; a link to /dev/zero would make a
+    // backup without end.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ::mkfifo(path.c_str(), 0600); }, "not a regular file"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        {"a link to a pipe",
+         [&] {
+             ::mkfifo((dir / "pipe").c_str(), 0600);
+             fs::create_symlink(dir / "pipe", path);
+         },
+         "not a regular file"},
+        {"a folder", [&] { fs::create_directory(path); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        c.make();
+        const auto before = fs::symlink_status(path).type();
+        const auto loadAndSaveTwice = [&] {
+            const testing::StderrCapture stderrText;
+            ConfigFile file(path);
+            TaskTable table;
+            std::int32_t interval = 0;
+            file.loadConfig(table, interval);
+            EXPECT_TRUE(table.empty());
+            EXPECT_EQ(interval, 5000);
+            EXPECT_FALSE(file.saveConfig(tableWith(1), interval));
+            EXPECT_FALSE(file.saveConfig(tableWith(2), interval));
+            EXPECT_EQ(stderrText.text(), "vardex: cannot read the rules file " + path + ": " +
+                                             c.reason + "\nvardex: cannot save the rules to " +
+                                             path + ": " + c.reason + "\n");
+        };
+        EXPECT_TRUE(runBounded(loadAndSaveTwice));
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        EXPECT_FALSE(fs::exists(path + ".bak"));
+    }
+}
+
+TEST_F(ConfigFileTest, AFileTooLargeToReadIsNeitherCopiedNorReplaced) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "{\"period\":\"5000\"}";
+    }
+    fs::resize_file(path, std::size_t{17} << 20);
+    const auto loadAndSaveTwice = [&] {
+        const testing::StderrCapture stderrText;
+        ConfigFile file(path);
+        TaskTable table;
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        EXPECT_FALSE(file.saveConfig(tableWith(1), interval));
+        EXPECT_FALSE(file.saveConfig(tableWith(2), interval));
+        EXPECT_EQ(stderrText.text(), "vardex: cannot read the rules file " + path +
+                                         ": File too large\n"
+                                         "vardex: cannot keep a copy of the unread rules file " +
+                                         path + " before saving over it: File too large\n");
+    };
+    EXPECT_TRUE(runBounded(loadAndSaveTwice));
+    EXPECT_EQ(fs::file_size(path), std::size_t{17} << 20);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
 }
 
 TEST_F(ConfigFileTest, FilesWithLinuxLineEndsLoad) {

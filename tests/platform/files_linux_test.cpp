@@ -94,6 +94,15 @@ TEST_F(FilesTest, ReadWholeFileHonoursItsLimit) {
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(readWholeFile(folder.path().string(), read, error));
     EXPECT_EQ(error, std::errc::is_a_directory);
+    // Neither a pipe without a writer nor a device that never ends is read.
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    for (const std::string& special : {at("pipe"), std::string("/dev/zero")}) {
+        EXPECT_FALSE(readWholeFile(special, read, error)) << special;
+        EXPECT_EQ(error, FileRefusal::NotRegularFile) << special;
+        EXPECT_EQ(copyToNewFile(special, at("copy"), error), NewFileResult::Failed) << special;
+        EXPECT_EQ(error, FileRefusal::NotRegularFile) << special;
+        EXPECT_FALSE(fileExists(at("copy")));
+    }
 }
 
 TEST_F(FilesTest, FailuresSayWhy) {
