@@ -50,10 +50,11 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::error_code&
 
 // Replaces the file's content as one step: the bytes go to a temporary file in the same folder,
 // are flushed to the disk, and the temporary file is then renamed over the old one. A failure at
-// any point leaves the old file whole. A symbolic link to a regular file is followed, so the link
-// stays; the file keeps its permissions (and its owner, when the tool runs as root). A new file
-// gets the usual permissions for new files. Anything but a regular file (a folder, a pipe, a
-// device, a link to one of them or to nothing) is refused and left as it is.
+// any point leaves the old file whole. A symbolic link to a regular file of the link's own user
+// (who must be the tool's user unless the tool runs as root) is followed, so the link stays; the
+// file keeps its permissions (and its owner, when the tool runs as root). A new file gets the
+// usual permissions for new files. Anything else (a folder, a pipe, a device, a link to one of
+// them, to nothing or to another user's file) is refused and left as it is.
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error);
 
 // Whether writeFileAtomically would replace what is at `path`; when not, `error` says why.

@@ -92,7 +92,9 @@ std::string temporaryPrefix(std::string_view name) {
 }
 
 // The file that a save of `path` replaces: the path itself, or a link's target. A link is
-// followed (the link stays, its target gets the new content) only to a regular file. What is
+// followed (the link stays, its target gets the new content) only to a regular file of the link's
+// own user, and, unless the tool runs as root, that user must be the tool's: a link kept in a
+// repository of one's settings works, a link planted to another user's file does not. What is
 // there must be a regular file, or nothing. `info` receives what stat says of it.
 bool replaceableFile(const std::string& path, std::string& target, struct stat& info, bool& exists,
                      std::error_code& error) {
@@ -116,6 +118,10 @@ bool replaceableFile(const std::string& path, std::string& target, struct stat& 
         ::free(resolved);
         if (::lstat(target.c_str(), &info) != 0) {
             error = lastSystemError();
+            return false;
+        }
+        if (info.st_uid != linkInfo.st_uid || (::geteuid() != 0 && info.st_uid != ::geteuid())) {
+            error = make_error_code(FileRefusal::LinkToAnotherUsersFile);
             return false;
         }
     } else {

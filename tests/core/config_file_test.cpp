@@ -314,6 +314,61 @@ TEST_F(ConfigFileTest, SavingKeepsALinkAndThePermissions) {
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
+TEST_F(ConfigFileTest, ALinkToAnotherUsersFileIsNeitherWrittenThroughNorCopied) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "files of another user need root";
+    }
+    // Run as root, a link that a user plants in place of the rules file must not make the tool
+    // overwrite someone else's private file, or copy it. A link of the user's own to a file of
+    // the user's own (a repository of settings) is followed, and the file stays the user's.
+    constexpr uid_t kUser = 65534;
+    struct Case {
+        const char* what;
+        uid_t linkOwner;
+        uid_t targetOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"root's link to a user's file", 0, kUser, false},
+        {"a user's link to root's file", kUser, 0, false},
+        {"a user's link to the user's file", kUser, kUser, true},
+    };
+    const fs::path target = dir / "elsewhere" / "private";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "elsewhere");
+        fs::remove(path);
+        fs::create_directory(dir / "elsewhere");
+        writeFile(target, "secret");
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        ASSERT_EQ(::chown(target.c_str(), c.targetOwner, c.targetOwner), 0);
+        fs::create_symlink(target, path);
+        ASSERT_EQ(::lchown(path.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const testing::StderrCapture stderrText;
+        ConfigFile file(path);
+        TaskTable table;
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        EXPECT_EQ(file.saveConfig(tableWith(1), 5000), c.followed);
+        EXPECT_EQ(file.saveConfig(tableWith(1), 5000), c.followed);
+        EXPECT_TRUE(fs::is_symlink(path));
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.targetOwner);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        if (c.followed) {
+            EXPECT_EQ(readFile(target), writeConfigText(tableWith(1), 5000));
+            EXPECT_EQ(readFile(path + ".bak"), "secret");  // it held no rules
+        } else {
+            EXPECT_EQ(readFile(target), "secret");
+            EXPECT_FALSE(fs::exists(path + ".bak"));
+            EXPECT_EQ(stderrText.text(), "vardex: cannot save the rules to " + path +
+                                             ": a link to a file of another user\n");
+        }
+    }
+}
+
 TEST_F(ConfigFileTest, LoadRemovesTemporaryFilesOfEndedWritersOnly) {
     const pid_t child = ::fork();
     if (child == 0) {
