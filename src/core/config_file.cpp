@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "core/json_text.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -23,19 +22,6 @@ bool makeParentFolder(const std::string& path, std::error_code& error) {
         folder.remove_suffix(1);
     }
     return folder.empty() || makeFolders(std::string(folder), error);
-}
-
-// Whether a file that could not be read holds anything that a save would lose: text that is not
-// blank, or anything but zero bytes and blanks behind the zero byte where the text ends (a file
-// in a two-byte encoding, say).
-bool holdsContent(std::string_view bytes, std::string_view text) {
-    if (!isBlankLiteral(text)) {
-        return true;
-    }
-    const std::size_t end = bytes.find('\0');
-    constexpr std::string_view kNothing("\0 \t\n\v\f\r", 7);
-    return end != std::string_view::npos &&
-           bytes.find_first_not_of(kNothing, end) != std::string_view::npos;
 }
 
 }  // namespace
@@ -116,10 +102,11 @@ void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
     if (!readable) {
         reportFailure("cannot read the rules file " + m_path, error);
     }
-    const std::string text = readable ? decodeConfigBytes(bytes) : std::string();
-    const bool parsed = readConfigText(text, table, interval, onInterval);
-    // Whatever the file held that could not be read is the user's: the next save keeps it first.
-    m_backupPending = !parsed && (!readable || holdsContent(bytes, text));
+    const DecodedConfig decoded = readable ? decodeConfigBytes(bytes) : DecodedConfig{};
+    const bool whole = readConfigText(decoded.text, table, interval, onInterval);
+    // Whatever the file held that the load could not keep is the user's: the next save keeps a
+    // copy of the file first.
+    m_backupPending = !readable || !decoded.whole || !whole;
 }
 
 bool ConfigFile::keepUnreadableFile(std::error_code& error) {

@@ -52,7 +52,9 @@ public:
                     const std::function<void(std::int32_t)>& onInterval = {});
 
     // Writes the interval and the whole table, replacing the file in one step. When the file
-    // found at load time held something that could not be read, it is first kept beside itself
+    // found at load time held something that the load could not keep (it could not be read, was
+    // read as GBK, held a member of another type or one it does not know), it is first kept beside
+    // itself
     // as <name>.bak (or .bak.1, .bak.2, ...), once; when no copy can be made, nothing is saved
     // over it. False when the file could not be written; the reason goes to standard error,
     // once while it stays the same.

@@ -92,6 +92,13 @@ TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
         {"an object", "{\"config\":[]}", false},
         {"not an object", "[1,2]", true},
         {"text behind a zero byte", std::string("\0\0", 2) + "{\"period\":\"300\"}", true},
+        // Whatever the load passed over or re-decoded, the file is kept as it was.
+        {"the tasks as an object", "{\"config\":{\"enable\":\"true\"}}", true},
+        {"a condition list as a text", "{\"config\":[{\"condition\":\"a.exe\"}]}", true},
+        {"a number for a text", "{\"config\":[{\"action\":[{\"targetAction\":2}]}]}", true},
+        {"an unknown member", "{\"config\":[],\"theme\":\"dark\"}", true},
+        {"GBK", "{\"config\":[{\"condition\":[{\"conditionProcessName\":\"\xD3\xCE.exe\"}]}]}",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -101,7 +108,6 @@ TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
         TaskTable table = tableWith(2);
         std::int32_t interval = 0;
         file.loadConfig(table, interval);
-        EXPECT_TRUE(table.empty());
         EXPECT_EQ(interval, 5000);
         EXPECT_EQ(readFile(path), c.content);
         ASSERT_TRUE(file.saveConfig(tableWith(1), 700));
@@ -114,6 +120,27 @@ TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
             EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
         }
     }
+}
+
+TEST_F(ConfigFileTest, AUtf8FileWithAStrayByteIsSavedBackAsUtf8) {
+    // One byte that is no UTF-8 once made the whole file read as GBK: 游戏.exe came back as
+    // 娓告垙.exe, with no copy of the file kept.
+    const std::string game = "\xE6\xB8\xB8\xE6\x88\x8F.exe";
+    writeFile(path,
+              "{\"config\":[{\"enable\":\"true\",\"condition\":[{\"conditionProcessName\":\"" +
+                  game + "\"},{\"conditionProcessName\":\"x\xFF.exe\"}]}]}");
+    ConfigFile file(path);
+    TaskTable table;
+    std::int32_t interval = 0;
+    file.loadConfig(table, interval);
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.at(1).conditions.at(0).processName, game);
+    ASSERT_TRUE(file.saveConfig(table, interval));
+    EXPECT_NE(readFile(path).find(game), std::string::npos);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"}) << "nothing was lost";
+    TaskTable again;
+    ConfigFile(path).loadConfig(again, interval);
+    EXPECT_EQ(again.tasks(), table.tasks());
 }
 
 TEST_F(ConfigFileTest, AFileThatCannotBeCreatedLeavesEverythingAsItWasAndSaysWhy) {
