@@ -291,6 +291,42 @@ TEST_F(ConfigFileTest, AFileTooLargeToReadIsNeitherCopiedNorReplaced) {
     EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
 }
 
+TEST_F(ConfigFileTest, AFileThatCannotBeReadIsNeverSavedOverAndThatIsSaidOnce) {
+    // A file of another user that this one may not read (the rules of a copy once run as root):
+    // without a copy of it a save would lose it, so none happens; the program says so once, not
+    // at every change, and its rules keep working from memory.
+    writeFile(path, "{\"period\":\"3000\"}");
+    const bool asRoot = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(path.c_str(), asRoot ? 0600 : 0), 0);
+    constexpr uid_t kUser = 65534;
+    if (asRoot) {
+        // Root reads everything: the program runs as another user, in a folder of that user.
+        ASSERT_EQ(::chown(dir.c_str(), kUser, kUser), 0);
+    }
+    const auto loadAndSaveThrice = [&] {
+        if (asRoot && (::setgid(kUser) != 0 || ::setuid(kUser) != 0)) {
+            ADD_FAILURE() << "cannot become user " << kUser;
+            return;
+        }
+        const testing::StderrCapture stderrText;
+        ConfigFile file(path);
+        TaskTable table;
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        const TaskTable edited = tableWith(1);
+        for (int save = 0; save < 3; ++save) {
+            EXPECT_FALSE(file.saveConfig(edited, interval));
+        }
+        EXPECT_EQ(stderrText.text(), "vardex: cannot read the rules file " + path +
+                                         ": Permission denied\n"
+                                         "vardex: cannot keep a copy of the unread rules file " +
+                                         path + " before saving over it: Permission denied\n");
+    };
+    EXPECT_TRUE(runBounded(loadAndSaveThrice));
+    EXPECT_EQ(readFile(path), "{\"period\":\"3000\"}");
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
+}
+
 TEST_F(ConfigFileTest, FilesWithLinuxLineEndsLoad) {
     std::string sample = sampleConfig();
     for (std::size_t p; (p = sample.find("\r\n")) != std::string::npos;) {
