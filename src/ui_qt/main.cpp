@@ -12,6 +12,7 @@
 #include "core/config_file.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 #include "ui_qt/main_window.h"
 #include "ui_qt/message_boxes.h"
 
@@ -85,6 +86,12 @@ int main(int argc, char** argv) {
     // The program ends when the user confirms closing the main window, not when a message box
     // closes while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session's end (and Ctrl+C, and a lost terminal) ends the event loop as a close does, so
+    // that everything below is taken down in order.
+    const TerminationRequests termination([&qtApplication] {
+        QMetaObject::invokeMethod(
+            &qtApplication, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+    });
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
 
@@ -103,6 +110,7 @@ int main(int argc, char** argv) {
 
     application.startUp(startHidden);
     const int status = QApplication::exec();
+    window.removeTrayIcon();
     // The channel stops before the window it posts to goes. Nothing is saved at the end: every
     // change was saved when it was made.
     instance.reset();

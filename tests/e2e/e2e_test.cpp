@@ -1,4 +1,5 @@
 // What every build of the program does, with a window or without.
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -97,6 +98,43 @@ TEST_F(EndToEnd, AProgramThatWasKilledLeavesNoClaimBehind) {
     ASSERT_TRUE(next.spawn(exe, {"-autorun"}, environment(), dir / "next.log"));
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(next.ended()) << readFile(dir / "next.log");
+}
+
+TEST_F(EndToEnd, ARequestToEndEndsTheProgramCleanly) {
+    // The session manager sends SIGTERM at logout, a terminal SIGINT on Ctrl+C and SIGHUP when it
+    // goes: the program ends normally and leaves neither its claim nor its channel behind.
+    writeConfig(TaskTable{}, 5000);
+    const auto channelFiles = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("vardex-")) {
+                names.push_back(name);
+            }
+        }
+        return names;
+    };
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Child program;
+        ASSERT_TRUE(program.spawn(exe, {"-autorun"}, environment(), dir / "vardex.log"));
+        ASSERT_TRUE(waitFor([&] { return channelFiles().size() == 2; }, 10000ms, 20ms))
+            << readFile(dir / "vardex.log");
+        std::this_thread::sleep_for(500ms);  // well into its event loop
+        kill(program.pid(), signal);
+        ASSERT_TRUE(waitFor([&] { return program.ended(); }, 10000ms, 20ms));
+        EXPECT_TRUE(WIFEXITED(program.status()))
+            << "ended by signal " << WTERMSIG(program.status());
+        EXPECT_EQ(WEXITSTATUS(program.status()), 0);
+        EXPECT_EQ(channelFiles(), std::vector<std::string>{});
+
+        // The next start claims the rules at once.
+        Child next;
+        ASSERT_TRUE(next.spawn(exe, {"-autorun"}, environment(), dir / "next.log"));
+        EXPECT_TRUE(waitFor([&] { return channelFiles().size() == 2; }, 10000ms, 20ms))
+            << readFile(dir / "next.log");
+        EXPECT_FALSE(next.ended()) << readFile(dir / "next.log");
+    }
 }
 
 }  // namespace
