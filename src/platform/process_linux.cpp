@@ -30,6 +30,7 @@
 #include "platform/process_program_linux.h"
 #include "platform/report.h"
 #include "platform/unique_fd_linux.h"
+#include "platform/user_environment_linux.h"
 
 extern char** environ;
 
@@ -271,17 +272,21 @@ bool prepareDropTo(uid_t uid, StartPlan& plan) {
         ::getgrouplist(account->name.c_str(), account->gid, plan.groups.data(), &count);
     }
     plan.groups.resize(count);
-    // The program sees the user's own home and name, not root's.
+    // The program sees the user's own home, name and session, and nothing of root's.
+    std::vector<std::string> toolEnvironment;
     for (char** e = environ; e && *e; ++e) {
-        const std::string_view entry(*e);
-        if (!startsWith(entry, "HOME=") && !startsWith(entry, "USER=") &&
-            !startsWith(entry, "LOGNAME=")) {
-            plan.envStorage.emplace_back(entry);
+        toolEnvironment.emplace_back(*e);
+    }
+    std::vector<std::string> toolPlaces = {"/run/user/" + std::to_string(::geteuid())};
+    if (const auto tool = accountOf(::geteuid())) {
+        toolPlaces.push_back(tool->home);
+    }
+    for (const char* variable : {"HOME", "XDG_RUNTIME_DIR"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+            toolPlaces.emplace_back(value);
         }
     }
-    plan.envStorage.push_back("HOME=" + (account->home.empty() ? "/" : account->home));
-    plan.envStorage.push_back("USER=" + account->name);
-    plan.envStorage.push_back("LOGNAME=" + account->name);
+    plan.envStorage = environmentForUser(toolEnvironment, sessionOf(*account), toolPlaces);
     for (std::string& s : plan.envStorage) {
         plan.envp.push_back(s.data());
     }

@@ -1,7 +1,10 @@
 // The Linux process layer against real processes: copies of a tiny sleeper program under unique
 // names, started and ended by the tests.
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -489,6 +493,78 @@ TEST_F(LinuxProcessPlatformTest, LowPrivilegeStartDropsRootToTheDesktopUser) {
         EXPECT_EQ(stderrText.text(), "vardex: cannot start " + path +
                                          ": the desktop user whose rights it should have is "
                                          "unknown\n");
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, LowPrivilegeStartGivesTheDesktopUserTheirOwnSession) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "starting a program as another user needs root";
+    }
+    // Root's session as sudo leaves it; the program must see the user's own instead.
+    constexpr uid_t kUser = 65534;
+    const fs::path runtime = "/run/user/" + std::to_string(kUser);
+    std::error_code ignored;
+    const bool madeBase = !fs::exists(runtime.parent_path(), ignored);
+    const bool madeRuntime = !fs::exists(runtime, ignored);
+    if (madeRuntime) {
+        fs::create_directories(runtime);
+        ASSERT_EQ(::chown(runtime.c_str(), kUser, kUser), 0);
+        ::chmod(runtime.c_str(), 0700);
+    }
+    const int bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (runtime / "bus").c_str(), sizeof address.sun_path - 1);
+    const bool madeBus = madeRuntime && ::bind(bus, reinterpret_cast<const sockaddr*>(&address),
+                                               sizeof address) == 0;
+
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    ASSERT_EQ(::chown(out.c_str(), kUser, kUser), 0);
+    const std::string name = "vdxenv" + unique;
+    const fs::path program = dir / name;
+    testing::writeFile(program, "#!/bin/sh\nenv > '" + (out / "env").string() + "'\n");
+    fs::permissions(program,
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    {
+        const testing::ScopedEnvironment sudo("SUDO_UID", std::to_string(kUser).c_str());
+        const testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", "/run/user/0");
+        const testing::ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS",
+                                                    "unix:path=/run/user/0/bus");
+        const testing::ScopedEnvironment config("XDG_CONFIG_HOME", "/root/.config");
+        const testing::ScopedEnvironment home("HOME", "/root");
+        const testing::ScopedEnvironment kept("VARDEX_KEPT", "yes");
+        ASSERT_TRUE(platform->startProcessUnprivileged(program.string(), dir.string()));
+    }
+    std::string env;
+    EXPECT_TRUE(waitFor(
+        [&] { return (env = readFile(out / "env")).find("VARDEX_KEPT") != std::string::npos; }));
+    if (madeBus) {
+        ::unlink((runtime / "bus").c_str());
+    }
+    ::close(bus);
+    if (madeRuntime) {
+        fs::remove_all(runtime, ignored);
+    }
+    if (madeBase) {
+        fs::remove(runtime.parent_path(), ignored);
+    }
+    const auto has = [&env](const std::string& line) {
+        return ("\n" + env).find("\n" + line + "\n") != std::string::npos;
+    };
+    const auto account = ::getpwuid(kUser);
+    ASSERT_NE(account, nullptr);
+    EXPECT_TRUE(has("HOME=" + std::string(account->pw_dir))) << env;
+    EXPECT_TRUE(has("USER=" + std::string(account->pw_name))) << env;
+    EXPECT_TRUE(has("VARDEX_KEPT=yes")) << env;
+    EXPECT_EQ(("\n" + env).find("\nXDG_CONFIG_HOME="), std::string::npos) << env;
+    EXPECT_EQ(env.find("/run/user/0"), std::string::npos) << env;
+    EXPECT_EQ(env.find("SUDO_UID"), std::string::npos) << env;
+    if (madeRuntime) {
+        EXPECT_TRUE(has("XDG_RUNTIME_DIR=" + runtime.string())) << env;
+    }
+    if (madeBus) {
+        EXPECT_TRUE(has("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "bus").string())) << env;
     }
 }
 
