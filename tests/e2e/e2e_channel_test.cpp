@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include <grp.h>
+
 #include <cstring>
 #include <thread>
 
@@ -83,15 +85,22 @@ TEST_F(EndToEnd, PeersThatSayNothingAreDroppedAndNeverKeepALaterStartOut) {
 
 TEST_F(EndToEnd, WhatAnotherUserPutsWhereTheClaimGoesNeitherStopsNorHearsAStart) {
     if (::geteuid() != 0) {
-        GTEST_SKIP() << "acting as another user needs root";
+        GTEST_SKIP() << "acting as two other users needs root";
     }
     // Without a runtime folder the claim goes below the temporary folder, where every user may
     // create files. Another user who puts a claim and a listening channel where the program's
     // would be must neither keep the program from running nor receive its requests.
-    constexpr uid_t kOther = 65534;
+    constexpr uid_t kUser = 65534;
+    constexpr uid_t kOther = 4242;
     const fs::path temporary = dir / "tmp";
     fs::create_directory(temporary);
     fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+        ASSERT_EQ(::lchown(entry.path().c_str(), kUser, kUser), 0);
+    }
+    fs::permissions(temporary, fs::perms::all | fs::perms::sticky_bit);
+    ASSERT_EQ(::chown(temporary.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chown(dir.path().c_str(), kUser, kUser), 0);
     fs::permissions(dir.path(),
                     fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
     std::vector<std::string> env;
@@ -102,12 +111,13 @@ TEST_F(EndToEnd, WhatAnotherUserPutsWhereTheClaimGoesNeitherStopsNorHearsAStart)
     }
     env.push_back("TMPDIR=" + temporary.string());
     writeConfig(TaskTable{}, 5000);
+    ASSERT_EQ(::chown(configPath.c_str(), kUser, kUser), 0);
 
-    // Where this program's claim and channel go.
+    // Where this user's claim and channel go.
     std::vector<fs::path> files;
     {
         Child first;
-        ASSERT_TRUE(first.spawn(exe, {"-autorun"}, env, dir / "first.log"));
+        ASSERT_TRUE(first.spawnAs(kUser, exe, {"-autorun"}, env, dir / "first.log"));
         ASSERT_TRUE(waitFor([&] { return (files = channelFiles(temporary)).size() == 2; }, 10000ms))
             << readFile(dir / "first.log");
         kill(first.pid(), SIGKILL);
@@ -124,13 +134,14 @@ TEST_F(EndToEnd, WhatAnotherUserPutsWhereTheClaimGoesNeitherStopsNorHearsAStart)
     const pid_t planter = ::fork();
     if (planter == 0) {
         ::close(report[0]);
-        if (::setgid(kOther) != 0 || ::setuid(kOther) != 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(kOther) != 0 || ::setuid(kOther) != 0) {
             ::_exit(1);
         }
         ::umask(0);
         int listener = -1;
         for (const fs::path& file : files) {
-            fs::create_directories((temporary / file).parent_path());
+            std::error_code error;
+            fs::create_directories((temporary / file).parent_path(), error);
             if (file.extension() == ".lock") {
                 writeFile(temporary / file, std::to_string(::getpid()) + "\nvardex\n");
                 continue;
@@ -163,12 +174,12 @@ TEST_F(EndToEnd, WhatAnotherUserPutsWhereTheClaimGoesNeitherStopsNorHearsAStart)
     // A hidden start runs (it does not take the other user's claim for its own), and a plain
     // start tells the other user's channel nothing.
     Child hidden;
-    ASSERT_TRUE(hidden.spawn(exe, {"-autorun"}, env, dir / "hidden.log"));
+    ASSERT_TRUE(hidden.spawnAs(kUser, exe, {"-autorun"}, env, dir / "hidden.log"));
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(hidden.ended()) << readFile(dir / "hidden.log");
     hidden.stop();
     Child plain;
-    ASSERT_TRUE(plain.spawn(exe, {}, env, dir / "plain.log"));
+    ASSERT_TRUE(plain.spawnAs(kUser, exe, {}, env, dir / "plain.log"));
     std::this_thread::sleep_for(1500ms);
     EXPECT_FALSE(plain.ended()) << readFile(dir / "plain.log");
     plain.stop();

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,6 +67,35 @@ public:
             m_pid = 0;
         }
         return error == 0;
+    }
+
+    // The same, run as the user `uid` (which needs root).
+    bool spawnAs(uid_t uid, const fs::path& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment, const fs::path& output) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || setgroups(0, nullptr) != 0 ||
+                setgid(uid) != 0 || setuid(uid) != 0) {
+                _exit(126);
+            }
+            std::vector<std::string> argvText = {program.string()};
+            argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& a : argvText) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            std::vector<std::string> envText = environment;
+            std::vector<char*> envp;
+            for (std::string& e : envText) {
+                envp.push_back(e.data());
+            }
+            envp.push_back(nullptr);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        return m_pid > 0;
     }
 
     pid_t pid() const { return m_pid; }
