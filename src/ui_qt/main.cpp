@@ -86,11 +86,12 @@ int main(int argc, char** argv) {
     // The program ends when the user confirms closing the main window, not when a message box
     // closes while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
-    // The session's end (and Ctrl+C, and a lost terminal) ends the event loop as a close does, so
-    // that everything below is taken down in order.
+    // The session's end (and Ctrl+C, and a lost terminal) ends the event loop as a confirmed
+    // close does, so that everything below is taken down in order. exit(), not quit(): quit()
+    // first asks every shown window to close, and the main window answers with its question.
     const TerminationRequests termination([&qtApplication] {
         QMetaObject::invokeMethod(
-            &qtApplication, [] { QCoreApplication::quit(); }, Qt::QueuedConnection);
+            &qtApplication, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     });
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);

@@ -114,10 +114,18 @@ TEST_F(EndToEnd, ARequestToEndEndsTheProgramCleanly) {
         }
         return names;
     };
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    // With its window shown too: the request ends the program without the question that a
+    // close of the window asks.
+    struct Case {
+        int signal;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[] = {{SIGTERM, {"-autorun"}}, {SIGINT, {"-autorun"}}, {SIGHUP, {"-autorun"}},
+                          {SIGTERM, {}},           {SIGINT, {}},           {SIGHUP, {}}};
+    for (const auto& [signal, arguments] : cases) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + (arguments.empty() ? ", shown" : ", hidden"));
         Child program;
-        ASSERT_TRUE(program.spawn(exe, {"-autorun"}, environment(), dir / "vardex.log"));
+        ASSERT_TRUE(program.spawn(exe, arguments, environment(), dir / "vardex.log"));
         ASSERT_TRUE(waitFor([&] { return channelFiles().size() == 2; }, 10000ms, 20ms))
             << readFile(dir / "vardex.log");
         std::this_thread::sleep_for(500ms);  // well into its event loop
