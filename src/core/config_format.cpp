@@ -135,7 +135,7 @@ std::string decodeConfigBytes(std::string_view bytes) {
 }
 
 bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& interval,
-                    const std::function<void(std::int32_t)>& onInterval) {
+                    const std::function<void(std::int32_t)>& onInterval, ConfigOptions* options) {
     table.clear();
     JsonDocument root;
     root.parse(text);
@@ -179,10 +179,15 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
         }
         table.append(std::move(task));
     }
+    if (options != nullptr) {
+        *options = ConfigOptions{};
+        options->notifications = asciiLower(root.getObject("notification").toText()) == "true";
+    }
     return root.value().isObject();
 }
 
-std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
+std::string writeConfigText(const TaskTable& table, std::int32_t interval,
+                            const ConfigOptions& options) {
     // Written straight into the text: every value is a string, so no document is needed, and a
     // large table saves without building one.
     std::string out;
@@ -221,6 +226,9 @@ std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
             member("targetAction", number(a.kind));
         });
     });
+    if (options.notifications) {
+        member("notification", "true");
+    }
     out.push_back('}');
     return out;
 }
