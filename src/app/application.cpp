@@ -27,6 +27,7 @@ public:
     void hideWindow() override {}
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
+    void revealTask(std::int32_t) override {}
 };
 
 NoView g_noView;
@@ -125,7 +126,8 @@ void Application::editTask(std::int32_t itemValue) {
 
 void Application::removeTask(std::int32_t itemValue) {
     const std::int32_t position = selectedTask(itemValue);
-    if (position == 0 || !m_messages.confirm(text::kRemoveQuestion)) {
+    if (position == 0 ||
+        !m_messages.confirm(text::kRemoveQuestion, UserMessages::DefaultButton::Ok)) {
         return;
     }
     // The question ran an event loop; the table may have changed under it.
@@ -148,6 +150,9 @@ void Application::openTaskEditor(std::int32_t taskId) {
                                               m_messages, [this] { m_view->refreshTaskList(); }},
                            taskId);
     m_view->showTaskEditor(editor);
+    if (editor.storedTaskId() != 0) {
+        m_view->revealTask(editor.storedTaskId());
+    }
 }
 
 void Application::stopAll() {
@@ -188,7 +193,8 @@ void Application::showWindow() {
 }
 
 bool Application::confirmClose() {
-    if (!m_messages.confirm(text::kCloseQuestion)) {
+    // A stray Enter must not end the program.
+    if (!m_messages.confirm(text::kCloseQuestion, UserMessages::DefaultButton::Cancel)) {
         return false;
     }
     m_view->removeTrayIcon();

@@ -94,8 +94,8 @@ public:
     // Show the window, refreshed.
     void showWindow();
 
-    // The window is to close. Asks first; true when the user agreed, and the tray icon is then
-    // gone: the program ends. Nothing is saved on the way out.
+    // The window is to close. Asks first, with Cancel as the default answer; true when the user
+    // agreed, and the tray icon is then gone: the program ends. Nothing is saved on the way out.
     bool confirmClose();
 
     // A request from a later start of the program; the answer to send back.

@@ -39,6 +39,10 @@ public:
     // The modal windows; each returns when its window has closed.
     virtual void showTaskEditor(TaskEditorModel& editor) = 0;
     virtual void showSettingsWindow(SettingsModel& settings) = 0;
+
+    // After the task editor stored the task at `position`: the list, once it shows the task,
+    // scrolls its rows into view and selects its task row.
+    virtual void revealTask(std::int32_t position) = 0;
 };
 
 }  // namespace vardex

@@ -46,6 +46,8 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
         const Task& task = table.at(position);
         TaskListRow taskRow;
         taskRow.itemValue = position;
+        taskRow.taskEnabled = task.enabled;
+        taskRow.lastRunText = task.lastRunText;
         taskRow.cells[kId] = intToText(task.id);
         taskRow.cells[kEnabled] = task.enabled ? text::kEnabled : text::kDisabled;
         taskRow.cells[kStatus] = task.statusText;
@@ -54,7 +56,7 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
         for (std::size_t j = 0; j < task.conditions.size(); ++j) {
             const Condition& condition = task.conditions[j];
             if (j > 0) {
-                rows.push_back(TaskListRow{{}, position});
+                rows.push_back(TaskListRow{{}, position, task.enabled, {}});
             }
             TaskListRow& row = rows.back();
             // The first condition's join is never shown.
@@ -66,7 +68,7 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
         }
 
         for (const Action& action : task.actions) {
-            TaskListRow row{{}, position};
+            TaskListRow row{{}, position, task.enabled, {}};
             row.cells[kJudgement] = actionKindWord(action.kind);
             row.cells[kProcess] = actionProgramText(action);
             row.cells[kCondition] = text::kActionConditionCell;
@@ -75,6 +77,17 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
         }
     }
     return rows;
+}
+
+std::string cellTooltip(const TaskListRow& row, std::size_t column) {
+    std::string tip = row.cells.at(column);
+    if (!row.lastRunText.empty()) {
+        if (!tip.empty()) {
+            tip.push_back('\n');
+        }
+        tip.append(text::kLastRunLabel).append(row.lastRunText);
+    }
+    return tip;
 }
 
 }  // namespace vardex

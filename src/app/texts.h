@@ -35,6 +35,8 @@ inline constexpr std::string_view kEnabled = "启用";
 inline constexpr std::string_view kDisabled = "不启用";
 inline constexpr std::string_view kFirstConditionWord = "当";
 inline constexpr std::string_view kActionConditionCell = "-";
+// Before a task's `lastRunText` in the tooltip of its task row: when its actions last all ran.
+inline constexpr std::string_view kLastRunLabel = "上次执行：";
 
 // Indexed by the values of ConditionJoin, ProcessPresence and ActionKind: the task list's words
 // and the items of the editor's selector boxes.

@@ -30,7 +30,7 @@ public:
     void info(std::string_view text) override {
         std::fprintf(stderr, "vardex: %.*s\n", static_cast<int>(text.size()), text.data());
     }
-    bool confirm(std::string_view) override { return false; }
+    bool confirm(std::string_view, DefaultButton) override { return false; }
 };
 
 // The interface of a program without a window: only the timer is real.
@@ -48,6 +48,7 @@ public:
     void hideWindow() override {}
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
+    void revealTask(std::int32_t) override {}
 
     // Runs `work` on the thread of run(); callable from any thread.
     void post(std::function<void()> work) {

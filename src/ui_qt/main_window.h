@@ -47,6 +47,7 @@ public:
     void hideWindow() override;
     void showTaskEditor(TaskEditorModel& editor) override;
     void showSettingsWindow(SettingsModel& settings) override;
+    void revealTask(std::int32_t position) override;
 
     // The `itemValue` of the selected row; 0 when no row is selected.
     std::int32_t selectedItemValue() const;
@@ -60,6 +61,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The list's keys: Enter edits, Delete removes, the Menu key and Shift+F10 open its menu;
+    // entered by Tab, it selects a row so that the focus shows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The controls are made before the first showing: a window that stays hidden (the normal
@@ -68,6 +72,9 @@ private:
     void setUpList();
     void fillTaskList();
     void popUpListMenu(const QPoint& viewportPos);
+    // The menu for the keyboard: below the selected row, or at the list's top without one.
+    void popUpListMenuAtSelection();
+    void scrollToRevealedTask();
 
     Application& m_app;
     DesktopTray m_tray;
@@ -79,6 +86,7 @@ private:
     QTimer* m_timer = nullptr;
     TrayIcon* m_trayIcon = nullptr;
     std::atomic<bool> m_refreshPending{false};
+    std::int32_t m_revealedTask = 0;
 };
 
 }  // namespace vardex

@@ -77,6 +77,9 @@ public:
             onSettings(settings);
         }
     }
+    void revealTask(std::int32_t position) override {
+        calls.push_back("reveal " + std::to_string(position));
+    }
 };
 
 // The application over a fake process table, a settable clock, a logon registration in memory,

@@ -116,6 +116,8 @@ TEST_F(AppTest, RemoveAsksFirstAndRenumbers) {
     messages.answers = {false};
     app->removeTask(itemValueOfRow(0));
     EXPECT_EQ(messages.questions, Calls{std::string(text::kRemoveQuestion)});
+    EXPECT_EQ(messages.defaultButtons,
+              std::vector<UserMessages::DefaultButton>{UserMessages::DefaultButton::Ok});
     EXPECT_EQ(app->table().count(), 3);
     EXPECT_FALSE(fileWritten());
     EXPECT_TRUE(view.calls.empty());
@@ -229,6 +231,9 @@ TEST_F(AppTest, ClosingAsksAndCancelKeepsEverything) {
     messages.answers = {false};
     EXPECT_FALSE(app->confirmClose());
     EXPECT_EQ(messages.questions, Calls{std::string(text::kCloseQuestion)});
+    // A stray Enter must not end the program.
+    EXPECT_EQ(messages.defaultButtons,
+              std::vector<UserMessages::DefaultButton>{UserMessages::DefaultButton::Cancel});
     EXPECT_TRUE(view.calls.empty());
 
     messages.answers = {true};
@@ -323,6 +328,7 @@ TEST_F(AppTest, AddTaskAfterEditingTaskThreeAppendsAndShowsIt) {
     app->editTask(itemValueOfRow(4));
     EXPECT_EQ(app->table().at(3), third);
     EXPECT_FALSE(fileWritten());
+    EXPECT_EQ(view.calls, Calls{"editor 3"});
 
     view.onTaskEditor = [](TaskEditorModel& editor) {
         EXPECT_EQ(editor.editedTaskId(), 0);
@@ -338,7 +344,8 @@ TEST_F(AppTest, AddTaskAfterEditingTaskThreeAppendsAndShowsIt) {
     EXPECT_EQ(app->table().at(3), third);
     EXPECT_EQ(app->table().at(4).conditions.at(0).processName, "four");
     EXPECT_EQ(savedTable().count(), 4);
-    EXPECT_EQ(view.calls, (Calls{"editor 0", "refresh"}));
+    // The list shows the new task where it is.
+    EXPECT_EQ(view.calls, (Calls{"editor 0", "refresh", "reveal 4"}));
     EXPECT_EQ(app->taskRows().back().cells[3], "four.exe");
 }
 

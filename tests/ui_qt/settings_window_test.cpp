@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocumentFragment>
 
 #include "app/settings_model.h"
@@ -98,13 +99,22 @@ TEST_F(SettingsWindowTest, ARefusedIntervalKeepsTheWindowWithTheTextAsTyped) {
     EXPECT_EQ(saves, 0);
 }
 
-TEST_F(SettingsWindowTest, CloseBoxDiscards) {
-    auto window = open();
-    edit(*window)->setText("100");
-    window->close();
-    EXPECT_EQ(window->result(), QDialog::Rejected);
-    EXPECT_EQ(interval, 3000);
-    EXPECT_EQ(saves, 0);
+TEST_F(SettingsWindowTest, CloseBoxAndEscapeDiscard) {
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "close box");
+        auto window = open();
+        edit(*window)->setText("100");
+        if (byEscape) {
+            edit(*window)->setFocus();
+            QTest::keyClick(edit(*window), Qt::Key_Escape);
+        } else {
+            window->close();
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->result(), QDialog::Rejected);
+        EXPECT_EQ(interval, 3000);
+        EXPECT_EQ(saves, 0);
+    }
 }
 
 }  // namespace
