@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/notification.h"
 #include "app/settings_model.h"
 #include "app/task_editor_model.h"
 #include "app/texts.h"
@@ -28,6 +29,9 @@ public:
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
     void revealTask(std::int32_t) override {}
+    void showHistoryWindow() override {}
+    void refreshHistory() override {}
+    void showNotification(std::string_view, std::string_view) override {}
 };
 
 NoView g_noView;
@@ -76,8 +80,8 @@ void Application::setView(MainView& view) {
 
 void Application::startUp(bool startHidden) {
     // Read before the window takes any command, so that nothing else touches the table meanwhile.
-    m_config.loadConfig(m_table, m_interval,
-                        [this](std::int32_t period) { setTimerPeriod(period); });
+    m_config.loadConfig(
+        m_table, m_interval, [this](std::int32_t period) { setTimerPeriod(period); }, &m_options);
     m_view->refreshTaskList();
     if (startHidden) {
         m_view->hideWindow();
@@ -92,7 +96,7 @@ void Application::startUp(bool startHidden) {
 void Application::saveConfig() {
     // A failure is reported by the file itself; the user is not told, and the next save tries
     // again.
-    m_config.saveConfig(m_table, m_interval);
+    m_config.saveConfig(m_table, m_interval, m_options);
 }
 
 void Application::setTimerPeriod(std::int32_t milliseconds) {
@@ -161,14 +165,25 @@ void Application::stopAll() {
     m_view->refreshTaskList();
 }
 
+void Application::enableAll() {
+    m_table.enableAll();
+    saveConfig();
+    m_view->refreshTaskList();
+}
+
 void Application::openSettingsWindow() {
     SettingsModel settings(SettingsServices{
         m_interval,
         [this](std::int32_t period) { setTimerPeriod(period); },
         [this] { saveConfig(); },
         m_messages,
+        m_options,
     });
     m_view->showSettingsWindow(settings);
+}
+
+void Application::openHistoryWindow() {
+    m_view->showHistoryWindow();
 }
 
 void Application::showHelp() {
@@ -201,6 +216,29 @@ bool Application::confirmClose() {
     return true;
 }
 
+bool Application::chooseTrayMenuItem(forms::TrayMenuItem item) {
+    switch (item) {
+        case forms::TrayMenuItem::ToggleWindow:
+            toggleShown();
+            break;
+        case forms::TrayMenuItem::RunNow:
+            runNow();
+            break;
+        case forms::TrayMenuItem::StopAll:
+            stopAll();
+            break;
+        case forms::TrayMenuItem::EnableAll:
+            enableAll();
+            break;
+        case forms::TrayMenuItem::History:
+            openHistoryWindow();
+            break;
+        case forms::TrayMenuItem::Exit:
+            return confirmClose();
+    }
+    return false;
+}
+
 std::string Application::answerRequest(std::string_view request) {
     if (request == kShowRequest) {
         showWindow();
@@ -214,6 +252,21 @@ void Application::refreshTaskList() {
 
 void Application::installTrayIcon() {
     m_view->installTrayIcon();
+}
+
+void Application::taskEvaluated(const Task& task, bool heldBefore, bool holdsNow) {
+    const std::uint64_t before = m_history.addedCount();
+    m_history.recordEvaluation(task, heldBefore, holdsNow, m_engine.clock());
+    if (m_history.addedCount() == before) {
+        return;
+    }
+    m_view->refreshHistory();
+    if (!m_options.notifications) {
+        return;
+    }
+    if (const std::optional<Notification> note = notificationFor(task, holdsNow)) {
+        m_view->showNotification(note->title, note->text);
+    }
 }
 
 }  // namespace vardex

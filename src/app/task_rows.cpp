@@ -10,30 +10,30 @@ namespace {
 
 enum Column : std::size_t { kId, kEnabled, kJudgement, kProcess, kCondition, kStatus };
 
-std::string presenceWord(ProcessPresence presence) {
-    return std::string(text::kPresenceWords[presence == ProcessPresence::Exists ? 0 : 1]);
-}
-
-std::string joinWord(ConditionJoin join) {
-    return std::string(text::kJoinWords[join == ConditionJoin::And ? 1 : 0]);
-}
-
-std::string actionKindWord(ActionKind kind) {
-    switch (kind) {
-        case ActionKind::Start:
-        case ActionKind::LowPrivilegeStart:
-            return std::string(text::kActionKindWords[static_cast<std::size_t>(kind)]);
-        default:
-            // A kind the program does not know reads as End.
-            return std::string(text::kActionKindWords[static_cast<std::size_t>(ActionKind::End)]);
-    }
-}
-
 bool startsProgram(ActionKind kind) {
     return kind == ActionKind::Start || kind == ActionKind::LowPrivilegeStart;
 }
 
 }  // namespace
+
+std::string_view presenceWord(ProcessPresence presence) {
+    return text::kPresenceWords[presence == ProcessPresence::Exists ? 0 : 1];
+}
+
+std::string_view joinWord(ConditionJoin join) {
+    return text::kJoinWords[join == ConditionJoin::And ? 1 : 0];
+}
+
+std::string_view actionKindWord(ActionKind kind) {
+    switch (kind) {
+        case ActionKind::Start:
+        case ActionKind::LowPrivilegeStart:
+            return text::kActionKindWords[static_cast<std::size_t>(kind)];
+        default:
+            // A kind the program does not know reads as End.
+            return text::kActionKindWords[static_cast<std::size_t>(ActionKind::End)];
+    }
+}
 
 std::string actionProgramText(const Action& action) {
     return startsProgram(action.kind) ? targetFullPath(action) : action.targetName;
@@ -60,8 +60,7 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
             }
             TaskListRow& row = rows.back();
             // The first condition's join is never shown.
-            row.cells[kJudgement] =
-                j == 0 ? std::string(text::kFirstConditionWord) : joinWord(condition.join);
+            row.cells[kJudgement] = j == 0 ? text::kFirstConditionWord : joinWord(condition.join);
             row.cells[kProcess] = condition.processName;
             row.cells[kCondition] = presenceWord(condition.presence);
             row.cells[kStatus] = condition.statusText;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/forms.h"
@@ -35,5 +36,10 @@ std::string cellTooltip(const TaskListRow& row, std::size_t column);
 // that start a program, the name alone for every other kind (an End action ends by name, whatever
 // folder it carries).
 std::string actionProgramText(const Action& action);
+
+// The list's words for a condition's presence and join and an action's kind.
+std::string_view presenceWord(ProcessPresence presence);
+std::string_view joinWord(ConditionJoin join);
+std::string_view actionKindWord(ActionKind kind);
 
 }  // namespace vardex

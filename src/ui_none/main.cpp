@@ -49,6 +49,10 @@ public:
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
     void revealTask(std::int32_t) override {}
+    // Without a window the history is only kept.
+    void showHistoryWindow() override {}
+    void refreshHistory() override {}
+    void showNotification(std::string_view, std::string_view) override {}
 
     // Runs `work` on the thread of run(); callable from any thread.
     void post(std::function<void()> work) {

@@ -13,6 +13,7 @@
 #include "app/application.h"
 #include "app/forms.h"
 #include "ui_qt/form_widgets.h"
+#include "ui_qt/history_window.h"
 #include "ui_qt/settings_window.h"
 #include "ui_qt/task_editor.h"
 #include "ui_qt/task_list_model.h"
@@ -37,6 +38,7 @@ MainWindow::MainWindow(Application& app, DesktopTray tray) : m_app(app), m_tray(
 
     m_trayIcon = new TrayIcon(this, m_tray.singleActivation);
     connect(m_trayIcon, &TrayIcon::toggleRequested, this, [this] { m_app.toggleShown(); });
+    connect(m_trayIcon, &TrayIcon::menuItemChosen, this, &MainWindow::chooseTrayMenuItem);
 }
 
 MainWindow::~MainWindow() = default;
@@ -59,6 +61,7 @@ void MainWindow::ensureForm() {
     onClick(forms::kAddTaskButton, [this] { m_app.addTask(); });
     onClick(forms::kStopAllButton, [this] { m_app.stopAll(); });
     onClick(forms::kRunNowButton, [this] { m_app.runNow(); });
+    onClick(forms::kHistoryButton, [this] { m_app.openHistoryWindow(); });
     onClick(forms::kSettingsButton, [this] { m_app.openSettingsWindow(); });
     onClick(forms::kHelpButton, [this] { m_app.showHelp(); });
 
@@ -257,6 +260,32 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
             return true;
         default:
             return false;
+    }
+}
+
+void MainWindow::showHistoryWindow() {
+    if (!m_historyWindow) {
+        m_historyWindow = std::make_unique<HistoryWindow>(m_app.history());
+        m_historyWindow->setWindowIcon(windowIcon());
+    }
+    m_historyWindow->showNormal();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+}
+
+void MainWindow::refreshHistory() {
+    if (m_historyWindow) {
+        m_historyWindow->refresh();
+    }
+}
+
+void MainWindow::showNotification(std::string_view title, std::string_view text) {
+    m_trayIcon->showNotification(qs(title), qs(text));
+}
+
+void MainWindow::chooseTrayMenuItem(forms::TrayMenuItem item) {
+    if (m_app.chooseTrayMenuItem(item)) {
+        emit closeConfirmed();
     }
 }
 

@@ -186,7 +186,7 @@ TEST_F(AppTest, RunNowEvaluatesShowsTheOutcomeAndNeverSaves) {
     const std::vector<TaskListRow> rows = app->taskRows();
     EXPECT_EQ(rows.at(0).cells[5], status::kConditionHolds);
     EXPECT_EQ(rows.at(1).cells[5], status::kEndSucceeded);
-    EXPECT_EQ(view.calls, Calls{"refresh"});
+    EXPECT_EQ(view.calls, (Calls{"history refresh", "refresh"}));
     // A monitoring cycle never writes the configuration file.
     EXPECT_FALSE(fileWritten());
 }
@@ -196,8 +196,9 @@ TEST_F(AppTest, TimerTicksRunTheCycleAndReinstallTheTrayIcon) {
     platform->add("trigger", 100);
     start();
     // The first tick evaluates (the first snapshot always differs) and installs the icon again.
+    // The task's conditions now hold: news for the history.
     app->timerTick();
-    EXPECT_EQ(view.calls, (Calls{"refresh", "tray on"}));
+    EXPECT_EQ(view.calls, (Calls{"history refresh", "refresh", "tray on"}));
     EXPECT_EQ(app->taskRows().at(1).cells[5], status::kEndNotRunning);
 
     // Nothing changed: no cycle, no refresh, and the icon stays until its ten minutes are up.

@@ -75,8 +75,9 @@ protected:
 TEST_F(MainWindowKeysTest, TabGoesFromControlToControlAndThroughTheListAtOnce) {
     startWithThreeTasks();
     child<QPushButton>("按钮帮助")->setFocus();
-    const QStringList forward = {"超级列表框1", "按钮添加任务",   "按钮全部停止", "按钮立即执行",
-                                 "按钮设置",    "自动启动选择框", "按钮帮助",     "超级列表框1"};
+    const QStringList forward = {"超级列表框1",    "按钮添加任务", "按钮全部停止",
+                                 "按钮立即执行",   "按钮活动记录", "按钮设置",
+                                 "自动启动选择框", "按钮帮助",     "超级列表框1"};
     for (const QString& expected : forward) {
         press(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(focusName(), expected);
