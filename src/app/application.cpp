@@ -5,6 +5,7 @@
 
 #include "app/notification.h"
 #include "app/settings_model.h"
+#include "app/status_report.h"
 #include "app/task_editor_model.h"
 #include "app/texts.h"
 #include "app/user_messages.h"
@@ -242,6 +243,8 @@ bool Application::chooseTrayMenuItem(forms::TrayMenuItem item) {
 std::string Application::answerRequest(std::string_view request) {
     if (request == kShowRequest) {
         showWindow();
+    } else if (request == kStatusRequest) {
+        return statusReport(m_table, m_history);
     }
     return {};
 }

@@ -14,6 +14,7 @@
 #include "app/command_line.h"
 #include "app/forms.h"
 #include "app/main_view.h"
+#include "app/status_report.h"
 #include "app/user_messages.h"
 #include "core/config_file.h"
 #include "platform/files.h"
@@ -49,7 +50,7 @@ public:
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
     void revealTask(std::int32_t) override {}
-    // Without a window the history is only kept.
+    // The history is kept all the same: `vardex --status` shows it.
     void showHistoryWindow() override {}
     void refreshHistory() override {}
     void showNotification(std::string_view, std::string_view) override {}
@@ -115,6 +116,9 @@ int main(int argc, char** argv) {
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
     ConfigFile config = ConfigFile::forExecutable(exePath);
+    if (commandLine.request == CommandLine::Request::Status) {
+        return printRunningStatus(config.path());
+    }
     // The rules of one file never run twice. The program that runs them has no window to show.
     SingleInstance instance(config.path());
     if (!instance.claim()) {

@@ -1,11 +1,13 @@
 // The application and what the rules did: the history from the engine's cycles, the
-// notification choice and the tray icon's menu.
+// notification choice, the tray icon's menu and the status that a later start asks for.
 #include <gtest/gtest.h>
 
+#include "app/status_report.h"
 #include "app/texts.h"
 #include "app_fixture.h"
 #include "core/config_format.h"
 #include "monitor/status_texts.h"
+#include "platform/single_instance.h"
 #include "support/files.h"
 
 namespace vardex::testing {
@@ -156,6 +158,19 @@ TEST_F(ActivityTest, ExitFromTheTrayMenuAsksAsClosingDoes) {
     using Default = UserMessages::DefaultButton;
     EXPECT_EQ(messages.defaultButtons, (std::vector<Default>{Default::Cancel, Default::Cancel}));
     EXPECT_FALSE(fileWritten());
+}
+
+TEST_F(ActivityTest, ALaterStartAskingForTheStatusGetsTheReport) {
+    startWithRule();
+    app->runNow();
+    view.calls.clear();
+    const std::string answer = app->answerRequest(kStatusRequest);
+    EXPECT_EQ(answer, statusReport(app->table(), app->history()));
+    EXPECT_NE(answer.find("任务1\t启用"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("\t1\t结束\tvictim\t成功：启动结束成功！\n"), std::string::npos)
+        << answer;
+    // Asking changes nothing and shows nothing.
+    EXPECT_TRUE(view.calls.empty());
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// What the rules did, as the history keeps it and the notifications tell it.
+// What the rules did, as the history keeps it and the notifications and the status report tell it.
 #include "app/history.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/notification.h"
+#include "app/status_report.h"
 #include "monitor/status_texts.h"
 #include "support/settable_clock.h"
 #include "task_builders.h"
@@ -157,6 +158,49 @@ TEST(Notification, OneForATaskWhoseActionsRanWithEachOfThem) {
     const Task skipped = evaluatedTask(
         2, {action(ActionKind::Start, "/opt", "there", status::kStartAlreadyRunning)});
     EXPECT_EQ(notificationFor(skipped, true), std::nullopt);
+}
+
+TEST(StatusReport, TasksWithTheirOutcomeThenTheNewestTwentyEntries) {
+    TaskTable table;
+    Task ran = makeTask({{ConditionJoin::Or, "game", ProcessPresence::Exists, "√ 条件满足！"}},
+                        {action(ActionKind::End, "", "overlay", status::kEndSucceeded),
+                         action(ActionKind::Start, "/opt", "tool", "")});
+    ran.lastRunText = "2026年12月11日18时";
+    table.append(ran);
+    table.append(makeTask({}, {}, false));
+
+    History history;
+    SettableClock clock;
+    for (int second = 1; second <= 25; ++second) {
+        clock.local.second = second;
+        history.recordEvaluation(table.at(1), second % 2 == 0, second % 2 != 0, clock);
+    }
+    const std::string report = statusReport(table, history);
+
+    const std::string expectedTasks =
+        "任务1\t启用\t上次执行：2026年12月11日18时\n"
+        "\t当\tgame\t存在\t√ 条件满足！\n"
+        "\t结束\toverlay\t-\t成功：启动结束成功！\n"
+        "\t启动\t/opt/tool\t-\n"
+        "任务2\t不启用\n"
+        "\n"
+        "活动记录\n";
+    ASSERT_EQ(report.substr(0, expectedTasks.size()), expectedTasks);
+    Lines lines;
+    for (std::size_t at = expectedTasks.size(); at < report.size();) {
+        const std::size_t end = report.find('\n', at);
+        ASSERT_NE(end, std::string::npos) << "every line ends with a line end";
+        lines.push_back(report.substr(at, end - at));
+        at = end + 1;
+    }
+    ASSERT_EQ(lines.size(), 20u);
+    // Newest first: second 25 held (the conditions and the End), second 24 stopped.
+    EXPECT_EQ(lines[0], "2026年12月11日18时5分25秒\t1\t结束\toverlay\t成功：启动结束成功！");
+    EXPECT_EQ(lines[1], "2026年12月11日18时5分25秒\t1\t当\tgame 存在\t√ 条件满足！");
+    EXPECT_EQ(lines[2], "2026年12月11日18时5分24秒\t1\t当\tgame 存在\t× 条件不再满足");
+
+    // Without tasks or history, the heading alone.
+    EXPECT_EQ(statusReport(TaskTable{}, History{}), "活动记录\n");
 }
 
 }  // namespace
