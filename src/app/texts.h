@@ -55,6 +55,24 @@ inline constexpr std::string_view kPathNotFound =
 
 // The settings window.
 inline constexpr std::string_view kIntervalNotPositive = "间隔必须大于0";
+inline constexpr std::string_view kNotificationChoice = "执行动作时显示通知";
+
+// What the rules did: the window "活动记录" (and its button and menu item), the status report,
+// the notifications and the task list's tooltip.
+inline constexpr std::string_view kHistoryTitle = "活动记录";
+inline constexpr std::string_view kTimeColumn = "时间";
+// A task's conditions stopped holding. That they started is told by the conditions' own
+// "√ 条件满足！".
+inline constexpr std::string_view kConditionsStopped = "× 条件不再满足";
+// Before a task's number where no column says what the number is.
+inline constexpr std::string_view kTaskWord = "任务";
+// Before a task's `lastRunText`: when its actions last all ran.
+inline constexpr std::string_view kLastRunLabel = "上次执行：";
+
+// The tray icon's menu; its other items are the captions of the main window's buttons.
+inline constexpr std::string_view kToggleWindowItem = "显示/隐藏主界面";
+inline constexpr std::string_view kEnableAllItem = "全部启用";
+inline constexpr std::string_view kExitItem = "退出";
 
 namespace detail {
 inline constexpr std::string_view kParagraph = "\r\n\r\n";

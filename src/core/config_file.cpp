@@ -83,7 +83,8 @@ ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
 }
 
 void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
-                            const std::function<void(std::int32_t)>& onInterval) {
+                            const std::function<void(std::int32_t)>& onInterval,
+                            ConfigOptions* options) {
     if (!fileExists(m_path)) {
         std::error_code error;
         const bool created = makeParentFolder(m_path, error) &&
@@ -103,7 +104,7 @@ void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
         reportFailure("cannot read the rules file " + m_path, error);
     }
     const DecodedConfig decoded = readable ? decodeConfigBytes(bytes) : DecodedConfig{};
-    const bool whole = readConfigText(decoded.text, table, interval, onInterval);
+    const bool whole = readConfigText(decoded.text, table, interval, onInterval, options);
     // Whatever the file held that the load could not keep is the user's: the next save keeps a
     // copy of the file first.
     m_backupPending = !readable || !decoded.whole || !whole;
@@ -128,8 +129,9 @@ bool ConfigFile::keepUnreadableFile(std::error_code& error) {
     return false;
 }
 
-bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval) {
-    const std::string text = writeConfigText(table, interval);
+bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval,
+                            const ConfigOptions& options) {
+    const std::string text = writeConfigText(table, interval, options);
     std::error_code error;
     if (!makeParentFolder(m_path, error)) {
         return saveFailed("cannot save the rules to " + m_path, error);

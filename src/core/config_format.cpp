@@ -194,13 +194,13 @@ DecodedConfig decodeConfigBytes(std::string_view bytes) {
 }
 
 bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& interval,
-                    const std::function<void(std::int32_t)>& onInterval) {
+                    const std::function<void(std::int32_t)>& onInterval, ConfigOptions* options) {
     table.clear();
     JsonDocument root;
     root.parse(text);
     // Blank text holds nothing to lose; any other text that is no object holds what no table can.
     bool whole = root.value().isObject() || isBlankLiteral(text);
-    whole = knowsEveryMember(root.value(), {"period", "config"}) && whole;
+    whole = knowsEveryMember(root.value(), {"period", "config", "notification"}) && whole;
 
     const JsonDocument period = root.getObject("period");
     whole = isNothingOr(root.value().find("period"), period, JsonValue::Type::Number) && whole;
@@ -270,10 +270,20 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
         }
         table.append(std::move(task));
     }
+    // The program's own settings, after the document's members.
+    const JsonDocument notification = root.getObject("notification");
+    whole =
+        isNothingOr(root.value().find("notification"), notification, JsonValue::Type::Boolean) &&
+        whole;
+    if (options != nullptr) {
+        *options = ConfigOptions{};
+        options->notifications = asciiLower(notification.toText()) == "true";
+    }
     return whole;
 }
 
-std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
+std::string writeConfigText(const TaskTable& table, std::int32_t interval,
+                            const ConfigOptions& options) {
     // Written straight into the text: every value is a string, so no document is needed, and a
     // large table saves without building one.
     std::string out;
@@ -312,6 +322,9 @@ std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
             member("targetAction", number(a.kind));
         });
     });
+    if (options.notifications) {
+        member("notification", "true");
+    }
     out.push_back('}');
     return out;
 }

@@ -61,4 +61,10 @@ void TaskTable::disableAll() {
     }
 }
 
+void TaskTable::enableAll() {
+    for (Task& t : m_tasks) {
+        t.enabled = true;
+    }
+}
+
 }  // namespace vardex

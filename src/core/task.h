@@ -71,6 +71,8 @@ public:
     void clear() { m_tasks.clear(); }
     // Clears `enabled` in every task; saving is the caller's business.
     void disableAll();
+    // Sets `enabled` in every task; saving is the caller's business.
+    void enableAll();
 
 private:
     void save();

@@ -46,7 +46,9 @@ void MonitorCycle::runCycle() {
             continue;  // kept exactly as it was, and not copied for nothing
         }
         Task task = m_table.at(i);
-        if (!evaluateConditions(task)) {
+        const bool heldBefore = conditionsHeldAtLastLook(task);
+        const bool holds = evaluateConditions(task);
+        if (!holds) {
             for (Action& action : task.actions) {
                 action.statusText = status::kActionSkipped;
             }
@@ -55,12 +57,43 @@ void MonitorCycle::runCycle() {
         }
         // The one store of the task in this cycle: at its own position, without renumbering.
         m_table.replaceAt(i, std::move(task));
+        if (m_host) {
+            m_host->taskEvaluated(m_table.at(i), heldBefore, holds);
+        }
     }
     m_lookup.endSharedLookups();
     if (m_host) {
         m_host->refreshTaskList();
     }
     m_cycleBusy = false;
+}
+
+namespace {
+
+// Strictly left to right, no precedence; the first condition's join is not consulted.
+bool combine(bool result, bool holds, std::size_t index, ConditionJoin join) {
+    if (index == 0) {
+        return holds;
+    }
+    if (join == ConditionJoin::And) {
+        return result && holds;
+    }
+    if (join == ConditionJoin::Or) {
+        return result || holds;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool conditionsHeldAtLastLook(const Task& task) {
+    bool result = false;
+    for (std::size_t k = 0; k < task.conditions.size(); ++k) {
+        const Condition& condition = task.conditions[k];
+        result =
+            combine(result, condition.statusText == status::kConditionHolds, k, condition.join);
+    }
+    return result;
 }
 
 bool MonitorCycle::evaluateConditions(Task& task) {
@@ -75,14 +108,7 @@ bool MonitorCycle::evaluateConditions(Task& task) {
                                        ? status::kProcessFound
                                        : status::kProcessMissing;
         }
-        // Strictly left to right, no precedence; the first condition's join is not consulted.
-        if (k == 0) {
-            result = holds;
-        } else if (condition.join == ConditionJoin::And) {
-            result = result && holds;
-        } else if (condition.join == ConditionJoin::Or) {
-            result = result || holds;
-        }
+        result = combine(result, holds, k, condition.join);
         if (holds) {
             condition.statusText = status::kConditionHolds;
         }

@@ -15,6 +15,7 @@
 #include "app/command_line.h"
 #include "app/forms.h"
 #include "app/main_view.h"
+#include "app/status_report.h"
 #include "app/user_messages.h"
 #include "core/config_file.h"
 #include "platform/files.h"
@@ -32,7 +33,7 @@ public:
     void info(std::string_view text) override {
         std::fprintf(stderr, "vardex: %.*s\n", static_cast<int>(text.size()), text.data());
     }
-    bool confirm(std::string_view) override { return false; }
+    bool confirm(std::string_view, DefaultButton) override { return false; }
 };
 
 // The interface of a program without a window: only the timer is real.
@@ -50,6 +51,11 @@ public:
     void hideWindow() override {}
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
+    void revealTask(std::int32_t) override {}
+    // The history is kept all the same: `vardex --status` shows it.
+    void showHistoryWindow() override {}
+    void refreshHistory() override {}
+    void showNotification(std::string_view, std::string_view) override {}
 
     // Runs `work` on the thread of run(); callable from any thread.
     void post(std::function<void()> work) {
@@ -118,6 +124,9 @@ int main(int argc, char** argv) {
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
     ConfigFile config = ConfigFile::forExecutable(exePath);
+    if (commandLine.request == CommandLine::Request::Status) {
+        return printRunningStatus(config.path());
+    }
     ConsoleView view;
     // A request to end (the session's end, Ctrl+C) ends the loop below; the program then ends as
     // it would after a close, leaving nothing behind.

@@ -9,6 +9,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/status_report.h"
 #include "core/config_file.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
@@ -64,6 +65,12 @@ int main(int argc, char** argv) {
     if (commandLine.request == CommandLine::Request::Version) {
         std::fputs(versionText().c_str(), stdout);
         return 0;
+    }
+    if (commandLine.request == CommandLine::Request::Status) {
+        // Asked before any window exists: it works in a terminal without a display.
+        const std::string exePath = executablePath();
+        enterProgramFolder(exePath);
+        return printRunningStatus(ConfigFile::forExecutable(exePath).path());
     }
 
     bool startHidden = commandLine.startHidden;

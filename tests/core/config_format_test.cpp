@@ -87,6 +87,51 @@ TEST(ConfigFormatTest, EmptyTableAndTaskWithoutListsLeaveTheirMembersOut) {
               "{\"period\":\"300\",\"config\":[{\"enable\":\"false\"}]}");
 }
 
+TEST(ConfigFormatTest, NotificationChoiceFollowsConfigAndIsWrittenOnlyWhenOn) {
+    ConfigOptions on;
+    on.notifications = true;
+    // Off, the program's own default, leaves the file exactly as it always was.
+    EXPECT_EQ(writeConfigText(exampleTable(), 5000, ConfigOptions{}), kExampleFile);
+    const std::string example(kExampleFile);
+    const std::string withNotification =
+        example.substr(0, example.size() - 1) + ",\"notification\":\"true\"}";
+    EXPECT_EQ(writeConfigText(exampleTable(), 5000, on), withNotification);
+    EXPECT_EQ(writeConfigText(TaskTable(), 300, on),
+              "{\"period\":\"300\",\"notification\":\"true\"}");
+
+    TaskTable table;
+    std::int32_t interval = 0;
+    ConfigOptions read;
+    ASSERT_TRUE(readConfigText(withNotification, table, interval, {}, &read));
+    EXPECT_EQ(read, on);
+    EXPECT_EQ(table.tasks(), exampleTable().tasks());
+}
+
+TEST(ConfigFormatTest, NotificationIsReadAsAFlag) {
+    struct Case {
+        const char* file;
+        bool notifications;
+    };
+    const Case cases[] = {
+        {"{\"period\":\"5000\"}", false},
+        {"{\"period\":\"5000\",\"notification\":\"true\"}", true},
+        {"{\"notification\":true}", true},
+        {"{\"notification\":\"false\"}", false},
+        {"{\"notification\":\"TRUE\"}", false},
+        {"{\"notification\":\"1\"}", false},
+        {"not json", false},
+    };
+    for (const Case& c : cases) {
+        TaskTable table;
+        std::int32_t interval = 0;
+        // Whatever was there before the read does not survive it.
+        ConfigOptions options;
+        options.notifications = !c.notifications;
+        readConfigText(c.file, table, interval, {}, &options);
+        EXPECT_EQ(options.notifications, c.notifications) << c.file;
+    }
+}
+
 TEST(ConfigFormatTest, SampleIsLaidOutLineByLine) {
     const std::string sample = sampleConfig();
     EXPECT_EQ(sample.find('\n'), sample.find("\r\n") + 1);
@@ -435,6 +480,8 @@ TEST(ConfigFormatTest, MembersOfTheWrongShapeOrUnknownToTheReaderAreNotKept) {
         {"an action list as an object", "{\"config\":[{\"action\":{}}]}", false},
         {"a condition that is no object", "{\"config\":[{\"condition\":[\"a.exe\"]}]}", false},
         {"an unknown root member", "{\"period\":\"5000\",\"theme\":\"dark\"}", false},
+        {"the program's own settings", "{\"period\":\"5000\",\"notification\":\"true\"}", true},
+        {"a setting of the wrong shape", "{\"notification\":[]}", false},
         {"an unknown task member", "{\"config\":[{\"enable\":\"true\",\"name\":\"x\"}]}", false},
         {"an unknown action member",
          "{\"config\":[{\"action\":[{\"targetProcessName\":\"a\",\"args\":\"-x\"}]}]}", false},

@@ -1,6 +1,7 @@
 // What every build of the program does, with a window or without.
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <thread>
 
 #include "e2e_fixture.h"
@@ -51,6 +52,61 @@ TEST_F(EndToEnd, RuleEndsAndStartsItsTargetsWhenTheTriggerRuns) {
 
     // Monitoring never writes the configuration file.
     EXPECT_EQ(readFile(configPath), configBefore);
+}
+
+TEST_F(EndToEnd, StatusShowsTheRulesAndWhatTheyDidWhileTheProgramRuns) {
+    // Names of its own: the rules of a test running beside it must not see these processes.
+    const fs::path trigger = sleeper("vdxstrig");
+    const fs::path victim = sleeper("vdxsvict");
+    const std::string triggerName = trigger.filename().string();
+    const std::string victimName = victim.filename().string();
+    TaskTable table;
+    Task task;
+    task.enabled = true;
+    task.conditions = {Condition{ConditionJoin::Or, triggerName, ProcessPresence::Exists, ""}};
+    task.actions = {Action{victimName, "", ActionKind::End, ""}};
+    table.append(task);
+    writeConfig(table, 100);
+
+    Child victimProcess;
+    ASSERT_TRUE(victimProcess.spawn(victim, {"60"}, environment()));
+    Child program;
+    ASSERT_TRUE(program.spawn(exe, {"-autorun"}, environment(), dir / "vardex.log"));
+    std::this_thread::sleep_for(1000ms);
+    ASSERT_FALSE(program.ended()) << readFile(dir / "vardex.log");
+    Child triggerProcess;
+    ASSERT_TRUE(triggerProcess.spawn(trigger, {"60"}, environment()));
+    ASSERT_TRUE(waitFor([&] { return victimProcess.ended(); }, 15000ms, 50ms))
+        << readFile(dir / "vardex.log");
+    // A few more looks: the next one finds no victim to end, which must not hide the end.
+    std::this_thread::sleep_for(500ms);
+
+    const fs::path output = dir / "status.txt";
+    ASSERT_EQ(runToEnd({"--status"}, false, output), 0) << readFile(output);
+    const std::string status = readFile(output);
+    EXPECT_NE(status.find("任务1\t启用\t上次执行："), std::string::npos) << status;
+    EXPECT_NE(status.find("\n\t当\t" + triggerName + "\t存在\t√ 条件满足！\n"), std::string::npos)
+        << status;
+    EXPECT_NE(status.find("\n\t结束\t" + victimName + "\t-\t其他：目标进程不存在，无法操作\n"),
+              std::string::npos)
+        << status;
+    // The history, newest first: the end, after the conditions that made it.
+    const std::size_t heading = status.find("\n活动记录\n");
+    ASSERT_NE(heading, std::string::npos) << status;
+    const std::string history = status.substr(heading + std::string("\n活动记录\n").size());
+    const std::regex lines("\\d+年\\d+月\\d+日[^\\t]*\\t1\\t结束\\t" + victimName +
+                           "\\t成功：启动结束成功！\\n"
+                           "\\d+年\\d+月\\d+日[^\\t]*\\t1\\t当\\t" +
+                           triggerName + " 存在\\t√ 条件满足！\\n");
+    EXPECT_TRUE(std::regex_match(history, lines)) << history;
+
+    // With the program gone, nobody answers: one line, and the exit status says so.
+    program.stop();
+    ASSERT_TRUE(program.ended());
+    const int ended = runToEnd({"--status"}, false, output);
+    EXPECT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 1) << ended;
+    EXPECT_EQ(readFile(output),
+              "vardex: no running program answers for " + configPath.string() + "\n");
 }
 
 TEST_F(EndToEnd, HelpAndVersionPrintAndEnd) {
