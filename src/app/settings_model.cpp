@@ -18,6 +18,7 @@ bool SettingsModel::apply(std::string_view typed) {
     }
     m_services.setTimerPeriod(value);
     m_services.interval = value;
+    m_services.options.notifications = m_notifications;
     m_services.saveConfig();
     return true;
 }

@@ -131,7 +131,9 @@ const std::vector<ProcessInfo>& ProcessLookup::lookupList() {
 }
 
 bool ProcessLookup::isProcessRunning(std::string& name) {
-    asciiLowerInPlace(name);
+    if (m_spelling == NameSpelling::Lowered) {
+        asciiLowerInPlace(name);
+    }
     return findProcess(name).has_value();
 }
 

@@ -1,5 +1,6 @@
 #include "ui_qt/settings_window.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -20,6 +21,10 @@ SettingsWindow::SettingsWindow(QWidget* owner, SettingsModel& model)
     }
     m_intervalEdit = findChild<QLineEdit*>(qs(forms::kIntervalEdit.name));
     m_intervalEdit->setText(qs(m_model.intervalText()));
+    m_notificationBox = findChild<QCheckBox*>(qs(forms::kNotificationCheckBox.name));
+    m_notificationBox->setChecked(m_model.notifications());
+    connect(m_notificationBox, &QCheckBox::toggled, this,
+            [this](bool checked) { m_model.setNotifications(checked); });
     auto* ok = findChild<QPushButton*>(qs(forms::kIntervalOkButton.name));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &SettingsWindow::applyInterval);

@@ -2,13 +2,15 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 
 namespace vardex {
 
 class SettingsModel;
 
-// The settings window over its model. Its close box discards what was typed.
+// The settings window over its model. Its close box and Escape discard what was typed and
+// ticked.
 class SettingsWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ private:
 
     SettingsModel& m_model;
     QLineEdit* m_intervalEdit = nullptr;
+    QCheckBox* m_notificationBox = nullptr;
 };
 
 }  // namespace vardex

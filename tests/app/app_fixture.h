@@ -77,6 +77,14 @@ public:
             onSettings(settings);
         }
     }
+    void revealTask(std::int32_t position) override {
+        calls.push_back("reveal " + std::to_string(position));
+    }
+    void showHistoryWindow() override { calls.emplace_back("history"); }
+    void refreshHistory() override { calls.emplace_back("history refresh"); }
+    void showNotification(std::string_view title, std::string_view text) override {
+        calls.push_back("notify " + std::string(title) + ": " + std::string(text));
+    }
 };
 
 // The application over a fake process table, a settable clock, a logon registration in memory,

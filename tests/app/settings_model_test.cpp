@@ -14,6 +14,7 @@ class SettingsModelTest : public ::testing::Test {
 protected:
     std::int32_t interval = 3000;
     std::int32_t timerPeriod = 3000;
+    ConfigOptions options;
     FakeUserMessages messages;
     // What happened, in order, with the interval as each step saw it.
     std::vector<std::string> steps;
@@ -26,8 +27,12 @@ protected:
                 steps.push_back("timer " + std::to_string(period) + " (interval " +
                                 std::to_string(interval) + ")");
             },
-            [this] { steps.push_back("save (interval " + std::to_string(interval) + ")"); },
+            [this] {
+                steps.push_back("save (interval " + std::to_string(interval) +
+                                (options.notifications ? ", notifications)" : ")"));
+            },
             messages,
+            options,
         });
     }
 };
@@ -59,6 +64,39 @@ TEST_F(SettingsModelTest, AcceptedIntervalsSetTimerThenIntervalThenSave) {
                                                    "save (interval " + value + ")"}))
             << c.typed;
         EXPECT_TRUE(messages.infos.empty()) << c.typed;
+    }
+}
+
+TEST_F(SettingsModelTest, TheNotificationChoiceTakesEffectWithTheIntervalOnly) {
+    struct Case {
+        bool before;
+        bool ticked;
+        const char* typed;
+        bool after;
+    };
+    const Case cases[] = {
+        {false, true, "3000", true},
+        {true, false, "3000", false},
+        {true, true, "100", true},
+        // A refused interval changes nothing, the choice included.
+        {false, true, "0", false},
+        {true, false, "abc", true},
+    };
+    for (const Case& c : cases) {
+        options.notifications = c.before;
+        steps.clear();
+        messages.infos.clear();
+        SettingsModel model = settings();
+        // The box opens showing the setting.
+        EXPECT_EQ(model.notifications(), c.before);
+        model.setNotifications(c.ticked);
+        EXPECT_EQ(options.notifications, c.before) << "nothing before 确定";
+        model.apply(c.typed);
+        EXPECT_EQ(options.notifications, c.after) << c.typed;
+        if (!steps.empty()) {
+            // The file that is saved holds the new choice.
+            EXPECT_EQ(steps.back().ends_with(", notifications)"), c.after) << c.typed;
+        }
     }
 }
 

@@ -2,22 +2,22 @@
 
 // The built program run as a user runs it: in a folder of its own with its own configuration
 // file, against real processes. What differs between the platforms (starting and ending
-// processes, where the programs are, the environment) is in e2e_fixture_linux.cpp and
-// e2e_fixture_win.cpp.
+// processes, where the programs are, the environment) is in e2e_platform.h, one in linux/ and
+// one in win/.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "core/config_file.h"
 #include "core/task.h"
+#include "e2e_platform.h"
 #include "platform/paths.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
@@ -25,49 +25,12 @@
 
 namespace vardex::testing {
 
-namespace fs = std::filesystem;
-using namespace std::chrono_literals;
-
-// A program the test started; ended when the object goes.
-class Child {
-public:
-    Child();
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child();
-
-    // `environment` is the child's whole environment ("NAME=value") on Linux; on Windows it is
-    // set on top of the test's own, which the system's programs need. Output goes to `output`
-    // (both streams) when given.
-    bool spawn(const fs::path& program, const std::vector<std::string>& arguments,
-               const std::vector<std::string>& environment, const fs::path& output = {});
-
-    // True once the child has ended; how it ended is kept.
-    bool ended();
-    // The code it ended with, once it has ended by itself.
-    std::optional<int> exitCode() const;
-    // Whether it was ended the way the program ends a process: SIGKILL on Linux (the test's
-    // own ends send SIGTERM); on Windows TerminateProcess with exit code 0 (the test's own ends
-    // pass 1, and a sleeper never returns while it sleeps).
-    bool endedByTheProgram() const;
-
-    // Ends it as a user would, and waits for it.
-    void stop();
-    // Ends it at once, as a crash would, and waits for it.
-    void kill();
-
-private:
-    struct Process;
-    std::unique_ptr<Process> m_process;
-};
-
-// Where the platform keeps what the tests need.
-fs::path builtProgram();
-fs::path sleeperProgram();
-// A program's file name for the rules: on Windows with ".exe".
-std::string programName(const std::string& stem);
-// The environment that keeps everything of the program inside `folder`.
-std::vector<std::string> isolatedEnvironment(const fs::path& folder, bool withDisplay);
+// The program built with the tests, or another build of it named by VARDEX_E2E_PROGRAM (an
+// older one, to see which of these tests it fails).
+inline fs::path programUnderTest() {
+    const char* other = std::getenv("VARDEX_E2E_PROGRAM");
+    return other != nullptr && *other != '\0' ? fs::path(other) : builtProgram();
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -79,16 +42,21 @@ protected:
         // The folder is also the program's runtime folder, which only its user may enter.
         fs::permissions(dir.path(), fs::perms::owner_all);
         exe = dir / builtProgram().filename();
-        fs::copy_file(builtProgram(), exe);
+        fs::copy_file(programUnderTest(), exe);
         fs::permissions(exe, fs::perms::owner_all);
         configPath = pathFromUtf8(configPathBeside(utf8Of(exe)));
     }
 
-    // A copy of the sleeper in `folder` under a name of this run's own that starts with `stem`:
-    // a process the rules find by that name, and that no other run of the tests has.
+    // The name with this test's process identifier at its end, so that runs of the suite side
+    // by side never see each other's processes; short stems keep it within the 15 bytes the
+    // Linux kernel keeps of a name.
+    static std::string unique(const std::string& name) { return name + processIdText(); }
+
+    // A copy of the sleeper in `folder` (the test's own when empty), named `stem` made unique:
+    // a process the rules find by that name.
     fs::path sleeper(const std::string& stem, const fs::path& folder = {}) const {
         const fs::path path =
-            (folder.empty() ? dir.path() : folder) / pathFromUtf8(programName(stem + m_unique));
+            (folder.empty() ? dir.path() : folder) / pathFromUtf8(programName(unique(stem)));
         fs::copy_file(sleeperProgram(), path);
         fs::permissions(path, fs::perms::owner_all);
         return path;
@@ -115,8 +83,9 @@ protected:
         ASSERT_TRUE(ConfigFile(utf8Of(configPath)).saveConfig(table, interval));
     }
 
-    // What the program wrote, with the line ends of Windows' text streams read as "\n".
-    static std::string output(const fs::path& file) {
+    // What the program wrote into `file`, with the line ends of Windows' text streams read as
+    // "\n".
+    static std::string printed(const fs::path& file) {
         std::string text = readFile(file);
         for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) {
             text.erase(at, 1);
@@ -127,18 +96,14 @@ protected:
     // Runs the program to its end; its exit code, or nothing when it did not end by itself in
     // time.
     std::optional<int> runToEnd(const std::vector<std::string>& arguments, bool withDisplay,
-                                const fs::path& log) const {
+                                const fs::path& output) const {
         Child child;
-        if (!child.spawn(exe, arguments, environment(withDisplay), log) ||
+        if (!child.spawn(exe, arguments, environment(withDisplay), output) ||
             !waitFor([&] { return child.ended(); }, 20000ms, 50ms)) {
             return std::nullopt;
         }
         return child.exitCode();
     }
-
-private:
-    // Digits enough to set runs apart, few enough to keep Linux's 15-byte names whole.
-    std::string m_unique = std::to_string(std::random_device{}() % 10000);
 };
 
 }  // namespace vardex::testing

@@ -13,9 +13,9 @@ TEST_F(EndToEnd, WithoutAWindowItRunsAndSaysSoOnce) {
         Child program;
         ASSERT_TRUE(program.spawn(exe, arguments, environment(false), dir / "vardex.log"));
         std::this_thread::sleep_for(1000ms);
-        ASSERT_FALSE(program.ended()) << output(dir / "vardex.log");
+        ASSERT_FALSE(program.ended()) << printed(dir / "vardex.log");
         program.stop();
-        EXPECT_EQ(output(dir / "vardex.log"),
+        EXPECT_EQ(printed(dir / "vardex.log"),
                   "vardex: built without a window; running the rules in " + utf8Of(configPath) +
                       " until ended\n");
     }

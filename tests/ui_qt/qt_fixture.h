@@ -66,7 +66,7 @@ protected:
     MainWindow& start(bool hidden = false) {
         app = std::make_unique<Application>(
             ApplicationParts{ConfigFile(configPath), messages, std::move(ownPlatform),
-                             std::make_unique<SettableClock>(), std::move(ownLogon)});
+                             std::move(ownClock), std::move(ownLogon)});
         window = std::make_unique<MainWindow>(
             *app,
             DesktopTray{[this] { return trayAvailable; }, [this] { return singleActivationTray; }});
@@ -98,6 +98,8 @@ protected:
     FakeUserMessages messages;
     std::unique_ptr<FakeProcessPlatform> ownPlatform = std::make_unique<FakeProcessPlatform>();
     FakeProcessPlatform* platform = ownPlatform.get();
+    std::unique_ptr<SettableClock> ownClock = std::make_unique<SettableClock>();
+    SettableClock* clock = ownClock.get();
     std::unique_ptr<FakeLogonBackend> ownLogon = std::make_unique<FakeLogonBackend>();
     FakeLogonBackend* logon = ownLogon.get();
     bool trayAvailable = true;

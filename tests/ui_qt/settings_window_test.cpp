@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocumentFragment>
 
 #include "app/settings_model.h"
@@ -17,12 +19,14 @@ protected:
     std::int32_t interval = 3000;
     std::int32_t timerPeriod = 3000;
     int saves = 0;
+    ConfigOptions options;
     FakeUserMessages messages;
     SettingsModel model{SettingsServices{
         interval,
         [this](std::int32_t period) { timerPeriod = period; },
         [this] { ++saves; },
         messages,
+        options,
     }};
 
     std::unique_ptr<SettingsWindow> open() {
@@ -36,12 +40,16 @@ protected:
     static QPushButton* okButton(SettingsWindow& window) {
         return window.findChild<QPushButton*>(QStringLiteral("按钮确定间隔"));
     }
+    static QCheckBox* notificationBox(SettingsWindow& window) {
+        return window.findChild<QCheckBox*>(QStringLiteral("通知选择框"));
+    }
 };
 
 TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     auto window = open();
     EXPECT_EQ(window->windowTitle(), "设置");
-    EXPECT_EQ(window->size(), QSize(307, 233));
+    // Grown by one line for the program's own setting below the labels.
+    EXPECT_EQ(window->size(), QSize(307, 257));
     EXPECT_TRUE(window->isModal());
     struct Control {
         const char* name;
@@ -73,7 +81,26 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     EXPECT_EQ(edit(*window)->text(), "3000");
     ASSERT_NE(okButton(*window), nullptr);
     EXPECT_EQ(okButton(*window)->text(), "确定");
-    EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 160, 96, 24));
+    EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 184, 96, 24));
+    ASSERT_NE(notificationBox(*window), nullptr);
+    EXPECT_EQ(notificationBox(*window)->text(), "执行动作时显示通知");
+    EXPECT_EQ(notificationBox(*window)->geometry(), QRect(32, 152, 248, 16));
+    EXPECT_FALSE(notificationBox(*window)->isChecked());
+}
+
+TEST_F(SettingsWindowTest, TheNotificationBoxIsAppliedWithTheInterval) {
+    options.notifications = true;
+    // A window opens over a model made when it opens, from the settings of that moment.
+    SettingsModel opened(
+        SettingsServices{interval, [](std::int32_t) {}, [this] { ++saves; }, messages, options});
+    auto window = std::make_unique<SettingsWindow>(nullptr, opened);
+    window->show();
+    EXPECT_TRUE(notificationBox(*window)->isChecked());
+    notificationBox(*window)->click();
+    EXPECT_TRUE(options.notifications);
+    okButton(*window)->click();
+    EXPECT_FALSE(options.notifications);
+    EXPECT_EQ(saves, 1);
 }
 
 TEST_F(SettingsWindowTest, AnAcceptedIntervalClosesTheWindow) {
@@ -98,13 +125,24 @@ TEST_F(SettingsWindowTest, ARefusedIntervalKeepsTheWindowWithTheTextAsTyped) {
     EXPECT_EQ(saves, 0);
 }
 
-TEST_F(SettingsWindowTest, CloseBoxDiscards) {
-    auto window = open();
-    edit(*window)->setText("100");
-    window->close();
-    EXPECT_EQ(window->result(), QDialog::Rejected);
-    EXPECT_EQ(interval, 3000);
-    EXPECT_EQ(saves, 0);
+TEST_F(SettingsWindowTest, CloseBoxAndEscapeDiscard) {
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "close box");
+        auto window = open();
+        edit(*window)->setText("100");
+        notificationBox(*window)->click();
+        if (byEscape) {
+            edit(*window)->setFocus();
+            QTest::keyClick(edit(*window), Qt::Key_Escape);
+        } else {
+            window->close();
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->result(), QDialog::Rejected);
+        EXPECT_EQ(interval, 3000);
+        EXPECT_FALSE(options.notifications);
+        EXPECT_EQ(saves, 0);
+    }
 }
 
 }  // namespace
