@@ -9,13 +9,17 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/account_win.h"
 #include "platform/error_win.h"
 #include "platform/files.h"
 #include "platform/handle_win.h"
 #include "platform/paths.h"
 #include "platform/text_win.h"
+#include "platform/user.h"
 
 namespace vardex {
 namespace {
@@ -230,6 +234,96 @@ void takeAccessList(const std::wstring& from, HANDLE to) {
     ::LocalFree(descriptor);
 }
 
+// Opens a file to read it whole, and only when it is a file on a disk: a folder is "is a
+// directory", a pipe, a console or another device is refused (reading one may never end).
+UniqueHandle openRegularFile(const std::string& path, std::error_code& error) {
+    const std::wstring wide = win::widen(path);
+    UniqueHandle file(::CreateFileW(wide.c_str(), GENERIC_READ,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file) {
+        const DWORD failure = ::GetLastError();
+        // A folder cannot be opened as a file; say so as on Linux rather than "access denied".
+        error = failure == ERROR_ACCESS_DENIED && isFolder(attributesOf(wide))
+                    ? std::make_error_code(std::errc::is_a_directory)
+                    : systemError(failure);
+        return UniqueHandle();
+    }
+    if (::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        error = make_error_code(FileRefusal::NotRegularFile);
+        return UniqueHandle();
+    }
+    return file;
+}
+
+// The owner of the object the handle was opened on; empty when it cannot be read.
+std::vector<unsigned char> ownerOf(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    std::vector<unsigned char> sid;
+    if (::GetSecurityInfo(object, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,
+                          nullptr, nullptr, &descriptor) == ERROR_SUCCESS &&
+        owner != nullptr && ::IsValidSid(owner)) {
+        const auto* bytes = static_cast<const unsigned char*>(owner);
+        sid.assign(bytes, bytes + ::GetLengthSid(owner));
+    }
+    ::LocalFree(descriptor);
+    return sid;
+}
+
+// The file that a save of `path` replaces: the path itself, or a link's target. A link is
+// followed (the link stays, its target gets the new content) only to a file of the link's own
+// owner, and, unless the program runs elevated, that owner must be the program's user: a link
+// planted to another user's file is not written through. What is there must be a file on a
+// disk, or nothing. `attributes` receives the file's attributes.
+bool replaceableFile(const std::string& path, std::wstring& target, DWORD& attributes, bool& exists,
+                     std::error_code& error) {
+    target = win::widen(path);
+    exists = false;
+    attributes = attributesOf(target);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD failure = ::GetLastError();
+        if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+            return true;
+        }
+        error = systemError(failure);
+        return false;
+    }
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        const UniqueHandle link(
+            ::CreateFileW(target.c_str(), READ_CONTROL, kShareAll, nullptr, OPEN_EXISTING,
+                          FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        const UniqueHandle file(::CreateFileW(target.c_str(), READ_CONTROL, kShareAll, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        if (!link || !file) {
+            error = lastSystemError();  // a link to nothing is not followed into a new file
+            return false;
+        }
+        const std::vector<unsigned char> owner = ownerOf(file.get());
+        if (owner.empty() || owner != ownerOf(link.get()) ||
+            (!isElevated() && owner != win::currentUserSid())) {
+            error = make_error_code(FileRefusal::LinkToAnotherUsersFile);
+            return false;
+        }
+        target = linkTarget(target);
+        attributes = attributesOf(target);
+    }
+    if (isFolder(attributes)) {
+        error = std::make_error_code(std::errc::is_a_directory);
+        return false;
+    }
+    // A device's name ("NUL", "COM1") or a pipe's: no file on a disk.
+    const UniqueHandle file(
+        ::CreateFileW(target.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!file || ::GetFileType(file.get()) != FILE_TYPE_DISK) {
+        error = make_error_code(FileRefusal::NotRegularFile);
+        return false;
+    }
+    exists = true;
+    return true;
+}
+
 bool processIsRunning(DWORD processId) {
     UniqueHandle process(
         ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
@@ -349,16 +443,8 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::error_code&
                    std::size_t maxBytes) {
     bytes.clear();
     // Others may go on reading, writing, replacing or removing it meanwhile, as on Linux.
-    const UniqueHandle file(::CreateFileW(win::widen(path).c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                          nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                          nullptr));
+    const UniqueHandle file = openRegularFile(path, error);
     if (!file) {
-        const DWORD failure = ::GetLastError();
-        // A folder cannot be opened as a file; say so as on Linux rather than "access denied".
-        error = failure == ERROR_ACCESS_DENIED && isFolder(attributesOf(win::widen(path)))
-                    ? std::make_error_code(std::errc::is_a_directory)
-                    : systemError(failure);
         return false;
     }
     LARGE_INTEGER size{};
@@ -370,11 +456,16 @@ bool readWholeFile(const std::string& path, std::string& bytes, std::error_code&
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error) {
-    const std::wstring target = linkTarget(win::widen(path));
+    std::wstring target;
+    DWORD attributes = 0;
+    bool exists = false;
+    if (!replaceableFile(path, target, attributes, exists, error)) {
+        return false;
+    }
+    const DWORD existing = exists ? attributes : INVALID_FILE_ATTRIBUTES;
     // A file the user made read-only is not to be changed. Windows refuses to replace it anyway;
     // asking first gives the same answer on every system that runs this program.
-    const DWORD existing = attributesOf(target);
-    if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+    if (exists && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
         error = systemError(ERROR_ACCESS_DENIED);
         return false;
     }
@@ -427,19 +518,27 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::e
     return ok;
 }
 
+bool isReplaceable(const std::string& path, std::error_code& error) {
+    std::wstring target;
+    DWORD attributes = 0;
+    bool exists = false;
+    return replaceableFile(path, target, attributes, exists, error);
+}
+
 NewFileResult copyToNewFile(const std::string& source, const std::string& target,
-                            std::error_code& error) {
-    const UniqueHandle in(::CreateFileW(win::widen(source).c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN,
-                                        nullptr));
+                            std::error_code& error, std::size_t maxBytes) {
+    const UniqueHandle in = openRegularFile(source, error);
     if (!in) {
-        error = lastSystemError();
+        return NewFileResult::Failed;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(in.get(), &size) && static_cast<std::uint64_t>(size.QuadPart) > maxBytes) {
+        error = std::make_error_code(std::errc::file_too_large);
         return NewFileResult::Failed;
     }
     const std::wstring wideTarget = win::widen(target);
-    UniqueHandle out(::CreateFileW(wideTarget.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueHandle out(::CreateFileW(wideTarget.c_str(), GENERIC_WRITE | WRITE_DAC, 0, nullptr,
+                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!out) {
         const DWORD failure = ::GetLastError();
         error = systemError(failure);
@@ -447,9 +546,12 @@ NewFileResult copyToNewFile(const std::string& source, const std::string& target
                    ? NewFileResult::Exists
                    : NewFileResult::Failed;
     }
+    // A copy of a private file is as private as the file.
+    takeAccessList(win::widen(source), out.get());
     bool ok = true;
     char buffer[65536];
-    for (;;) {
+    std::size_t copied = 0;
+    while (ok) {
         DWORD got = 0;
         if (!::ReadFile(in.get(), buffer, sizeof buffer, &got, nullptr)) {
             ok = false;
@@ -458,14 +560,19 @@ NewFileResult copyToNewFile(const std::string& source, const std::string& target
         if (got == 0) {
             break;
         }
-        if (!writeAll(out.get(), std::string_view(buffer, got))) {
+        ok = writeAll(out.get(), std::string_view(buffer, got));
+        copied += got;
+        if (ok && copied > maxBytes) {
+            // A file that grows while it is copied.
+            ::SetLastError(ERROR_FILE_TOO_LARGE);
             ok = false;
-            break;
         }
     }
     ok = ok && ::FlushFileBuffers(out.get());
     if (!ok) {
-        error = lastSystemError();
+        error = ::GetLastError() == ERROR_FILE_TOO_LARGE
+                    ? std::make_error_code(std::errc::file_too_large)
+                    : lastSystemError();
     }
     out.reset();
     if (!ok) {

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/account_win.h"
 #include "platform/error_win.h"
 #include "platform/handle_win.h"
 #include "platform/report.h"
@@ -57,35 +58,16 @@ DWORD msUntil(Clock::time_point deadline) {
                             : 0;
 }
 
-// The user this program runs as: the token's user, as the binary identity and as text.
+// The user this program runs as: the binary identity and its text.
 struct User {
-    std::vector<unsigned char> tokenUser;  // a TOKEN_USER and the identity it points into
+    std::vector<unsigned char> sid;
     std::wstring text;
-
-    PSID sid() const {
-        return tokenUser.empty() ? nullptr
-                                 : reinterpret_cast<const TOKEN_USER*>(tokenUser.data())->User.Sid;
-    }
 };
 
 User currentUser() {
     User user;
-    HANDLE raw = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &raw)) {
-        return user;
-    }
-    const UniqueHandle token(raw);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<unsigned char> buffer(size);
-    LPWSTR text = nullptr;
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size) ||
-        !::ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &text)) {
-        return user;
-    }
-    user.text = text;
-    ::LocalFree(text);
-    user.tokenUser = std::move(buffer);
+    user.sid = win::currentUserSid();
+    user.text = win::sidText(user.sid);
     return user;
 }
 
@@ -589,7 +571,7 @@ bool SingleInstance::claim() {
         return true;
     }
     if (error == ERROR_ALREADY_EXISTS) {
-        if (ownedBy(mutex.get(), m_state->user.sid())) {
+        if (ownedBy(mutex.get(), win::asSid(m_state->user.sid))) {
             return false;
         }
         m_state->cannotTell("another user holds the name of its claim");
@@ -655,7 +637,7 @@ std::optional<std::string> SingleInstance::ask(std::string_view request,
             std::min<Clock::duration>(kRetryPause, deadline - Clock::now()));
     }
     // Whatever listens there, only a program of this user hears the request.
-    if (!ownedBy(pipe.get(), user.sid())) {
+    if (!ownedBy(pipe.get(), win::asSid(user.sid))) {
         return std::nullopt;
     }
     std::string bytes(request);

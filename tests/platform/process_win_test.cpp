@@ -208,9 +208,7 @@ TEST_F(WindowsProcessPlatformTest, StartRunsTheProgramInItsFolder) {
         Task task;
         task.enabled = true;
         task.actions = {{name, targetPath, ActionKind::Start, ""}};
-        TaskTable table;
-        table.storeTask(task, false);
-        EXPECT_TRUE(actions.runActions(task, table));
+        EXPECT_TRUE(actions.runActions(task));
         EXPECT_EQ(task.actions[0].statusText, status::kStartSucceeded) << c.folder;
 
         const std::int32_t pid = lookup.findProcessId(name);
@@ -252,9 +250,7 @@ TEST_F(WindowsProcessPlatformTest, StartsThatCannotHappenFailAndSayWhy) {
     }
     Task task;
     task.actions = {{"missing.exe", utf8Of(dir.path()), ActionKind::Start, ""}};
-    TaskTable table;
-    table.storeTask(task, false);
-    actions.runActions(task, table);
+    actions.runActions(task);
     EXPECT_EQ(task.actions[0].statusText, status::kStartFailed);
 }
 
@@ -269,9 +265,7 @@ TEST_F(WindowsProcessPlatformTest, LowPrivilegeStartWithoutADesktopShellStartsNo
     EXPECT_FALSE(platform->startProcessUnprivileged(utf8Of(program), utf8Of(dir.path())));
     Task task;
     task.actions = {{name, utf8Of(dir.path()), ActionKind::LowPrivilegeStart, ""}};
-    TaskTable table;
-    table.storeTask(task, false);
-    actions.runActions(task, table);
+    actions.runActions(task);
     EXPECT_EQ(task.actions[0].statusText, status::kStartFailed);
     std::string query = name;
     EXPECT_FALSE(lookup.isProcessRunning(query));
