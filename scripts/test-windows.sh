@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
 jobs=$(nproc)
 
-packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb nsis)
 missing=()
 for p in "${packages[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
