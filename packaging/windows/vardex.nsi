@@ -53,6 +53,9 @@ VIAddVersionKey /LANG=0 "FileDescription" "Vardex ${VARDEX_VERSION} setup"
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
+; Whether EndInstalledProgram ended a process.
+Var EndedProgram
+
 ; Ends every running process whose image is this installation's vardex.exe, and waits until its
 ; file is free. Copies run from other folders are left alone. Nothing is lost by ending it so:
 ; the program has written every change of its rules by the time it was made.
@@ -66,6 +69,7 @@ Function ${prefix}EndInstalledProgram
     Push $5
     Push $6
     Push $7
+    StrCpy $EndedProgram 0
     StrCpy $7 "$INSTDIR\vardex.exe"
     System::Call 'kernel32::GetLongPathNameW(w r7, w .r1, i ${NSIS_MAX_STRLEN}) i .r2'
     ${If} $2 <> 0
@@ -96,6 +100,7 @@ Function ${prefix}EndInstalledProgram
                     ${If} $6 == $7
                         System::Call 'kernel32::TerminateProcess(p r5, i 1)'
                         System::Call 'kernel32::WaitForSingleObject(p r5, i 5000)'
+                        StrCpy $EndedProgram 1
                     ${EndIf}
                 ${EndIf}
                 System::Call 'kernel32::CloseHandle(p r5)'
@@ -143,9 +148,19 @@ Section "Uninstall"
     Delete "$SMPROGRAMS\Vardex.lnk"
     Delete "$INSTDIR\vardex.exe"
     Delete "$INSTDIR\uninstall.exe"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
     ; Only when empty: a vardex.config that someone kept here stays. A folder that is a process's
-    ; working folder cannot go, and this one's starts in it.
+    ; working folder cannot go: this uninstaller starts in it, and so did the program, which the
+    ; system may still be tearing down for a moment after it has ended.
     SetOutPath "$TEMP"
     RMDir "$INSTDIR"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${If} $EndedProgram = 1
+        ${For} $0 1 20
+            ${IfNot} ${FileExists} "$INSTDIR\*.*"
+                ${Break}
+            ${EndIf}
+            Sleep 100
+            RMDir "$INSTDIR"
+        ${Next}
+    ${EndIf}
 SectionEnd
