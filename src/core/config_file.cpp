@@ -166,13 +166,4 @@ bool ConfigFile::saveFailed(const std::string& what, const std::error_code& erro
     return false;
 }
 
-void startupLoad(ConfigFile& file, TaskTable& table, std::int32_t& interval,
-                 const std::function<void(std::int32_t)>& setTimerPeriod,
-                 const std::function<void()>& refreshTaskList) {
-    file.loadConfig(table, interval, setTimerPeriod);
-    if (refreshTaskList) {
-        refreshTaskList();
-    }
-}
-
 }  // namespace vardex

@@ -73,11 +73,4 @@ private:
     std::string m_lastSaveFailure;
 };
 
-// Start-up: the interval (handed to setTimerPeriod before any task is read), then the tasks,
-// then one refresh of the task list. Runs before the window handles commands, so nothing else
-// touches the table meanwhile.
-void startupLoad(ConfigFile& file, TaskTable& table, std::int32_t& interval,
-                 const std::function<void(std::int32_t)>& setTimerPeriod,
-                 const std::function<void()>& refreshTaskList);
-
 }  // namespace vardex

@@ -10,6 +10,7 @@
 #include "platform/single_instance.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
+#include "vardex/build_config.h"
 
 namespace vardex::testing {
 namespace {
@@ -205,8 +206,9 @@ TEST_F(AppTest, ACycleKeepsNamesInTheSpellingOfTheSystemAndTheNextSaveWritesThem
     platform->add("game.exe", 100);
     start();
     app->runNow();
+    const std::string folder = std::string("/opt") + kPathSeparator;
     EXPECT_EQ(platform->started,
-              std::vector<std::string>{lowered ? "/opt/uxcaps|/opt/" : "/opt/UXCaps|/opt/"});
+              std::vector<std::string>{folder + (lowered ? "uxcaps" : "UXCaps") + "|" + folder});
     app->stopAll();
     const TaskTable saved = savedTable();
     ASSERT_EQ(saved.count(), 1);

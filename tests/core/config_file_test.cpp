@@ -473,23 +473,6 @@ TEST_F(ConfigFileTest, TrickyTextsSurviveSaveAndLoadThroughTheFile) {
     EXPECT_EQ(loaded.tasks(), table.tasks());
 }
 
-TEST_F(ConfigFileTest, StartupLoadSetsThePeriodThenFillsTheTableThenRefreshes) {
-    writeFile(path, sampleConfig());
-    ConfigFile file(path);
-    TaskTable table = tableWith(5);
-    std::int32_t interval = 0;
-    std::vector<std::string> events;
-    startupLoad(
-        file, table, interval,
-        [&](std::int32_t period) {
-            events.push_back("period " + std::to_string(period) + " with " +
-                             std::to_string(table.count()) + " tasks");
-        },
-        [&] { events.push_back("refresh with " + std::to_string(table.count()) + " tasks"); });
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"period 5000 with 0 tasks", "refresh with 3 tasks"}));
-}
-
 TEST(ConfigPathTest, BesideTheExecutable) {
     const std::pair<const char*, const char*> cases[] = {
         {"C:\\Tools\\Monitor.exe", "C:\\Tools\\Monitor.config"},
