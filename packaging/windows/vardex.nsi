@@ -2,7 +2,8 @@
 ; that Add/Remove Programs lists. The build passes what it knows:
 ;
 ;   makensis -DVARDEX_VERSION=2.2.0 -DVARDEX_FILE_VERSION=2.2.0.0 -DVARDEX_EXE=path\to\vardex.exe
-;            -DVARDEX_OUTFILE=path\to\vardex-2.2.0-setup.exe vardex.nsi
+;            -DVARDEX_OUTFILE=path\to\vardex-2.2.0-setup.exe [-DVARDEX_ICON=path\to\vardex.ico]
+;            vardex.nsi
 ;
 ; The installed program keeps its rules in %APPDATA%\Vardex (programs under Program Files do not
 ; write beside themselves), and uninstalling leaves them there.
@@ -39,6 +40,11 @@ VIAddVersionKey /LANG=0 "ProductName" "Vardex"
 VIAddVersionKey /LANG=0 "ProductVersion" "${VARDEX_VERSION}"
 VIAddVersionKey /LANG=0 "FileVersion" "${VARDEX_VERSION}"
 VIAddVersionKey /LANG=0 "FileDescription" "Vardex ${VARDEX_VERSION} setup"
+
+!ifdef VARDEX_ICON
+    !define MUI_ICON "${VARDEX_ICON}"
+    !define MUI_UNICON "${VARDEX_ICON}"
+!endif
 
 ; No folder to choose: a program under Program Files is what keeps its rules in the user's own
 ; folder. (/D= on the command line still picks another one.)
