@@ -31,8 +31,8 @@ fail() {
     exit 1
 }
 
-# Every wine call keeps its streams off the caller's: helpers that wine starts may inherit them
-# and outlive the call. The output is in $work/out.
+# Every wine call keeps its streams off the caller's: processes that wine starts (its services,
+# the desktop) may inherit them and outlive the call. The output is in $work/out.
 win() {
     wine "$@" </dev/null >"$work/out" 2>&1
 }
@@ -46,15 +46,18 @@ step() {
     step_started=$now
 }
 
-# Waits up to 20 s for a shell condition.
+# Waits up to 20 s for a command to succeed.
 wait_for() {
     for _ in $(seq 200); do
-        if eval "$1"; then
+        if "$@"; then
             return 0
         fi
         sleep 0.1
     done
     return 1
+}
+not_running() {
+    ! kill -0 "$1" 2>/dev/null
 }
 
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vardex'
@@ -100,8 +103,9 @@ for line in "${expected[@]}"; do
 done
 size=$(sed -n 's/^EstimatedSize 0x\([0-9a-f]*\)$/\1/p' <<<"$entry")
 # In KB: at least the program itself.
-[ -n "$size" ] && [ $((16#$size * 1024)) -ge "$(stat -c %s "$built")" ] ||
+if [ -z "$size" ] || [ $((16#$size * 1024)) -lt "$(stat -c %s "$built")" ]; then
     fail "EstimatedSize is not the installation's size: $entry"
+fi
 ! grep -q '^Publisher ' <<<"$entry" || fail "a Publisher nobody named: $entry"
 step "files and entries checked"
 
@@ -110,7 +114,7 @@ mkdir "$work/portable"
 cp "$built" "$work/portable/vardex.exe"
 wine "$work/portable/vardex.exe" -autorun </dev/null >"$work/portable.out" 2>&1 &
 portable_pid=$!
-wait_for '[ -s "$work/portable/vardex.config" ]' || fail "the copy kept no rules beside itself"
+wait_for test -s "$work/portable/vardex.config" || fail "the copy kept no rules beside itself"
 
 # The installed program, started hidden as at logon: a first start writes its example rules,
 # which also tells that it runs.
@@ -118,13 +122,13 @@ start_installed() {
     rm -f "$settings/vardex.config"
     wine "$program_win\\vardex.exe" -autorun </dev/null >"$work/installed.out" 2>&1 &
     installed_pid=$!
-    wait_for '[ -s "$settings/vardex.config" ]' ||
+    wait_for test -s "$settings/vardex.config" ||
         fail "the installed program kept no rules in %APPDATA%\\Vardex: $(cat "$work/installed.out")"
     [ ! -e "$program_dir/vardex.config" ] || fail "the installed program wrote beside itself"
 }
 # Whether the program of that PID has ended, within 20 s.
 ended() {
-    wait_for "! kill -0 $1 2>/dev/null"
+    wait_for not_running "$1"
 }
 start_installed
 step "installed program keeps rules in APPDATA"
@@ -141,7 +145,7 @@ start_installed
 rules=$(cat "$settings/vardex.config")
 # The uninstaller copies itself elsewhere and returns at once; its last step removes the folder.
 win "$program_win\\uninstall.exe" /S || fail "the uninstaller failed: $(cat "$work/out")"
-wait_for '[ ! -e "$program_dir" ]' || fail "Program Files\\Vardex is still there: $(ls -A "$program_dir")"
+wait_for test ! -e "$program_dir" || fail "Program Files\\Vardex is still there: $(ls -A "$program_dir")"
 ended "$installed_pid" || fail "uninstalling left the program running"
 installed_pid=
 [ ! -e "$link" ] || fail "the Start-menu entry is still there"

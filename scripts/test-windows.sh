@@ -6,7 +6,8 @@
 #
 # wine runs in a prefix of its own inside the build folder, with one wineserver kept up for the
 # whole run and stopped on the way out. Tests run without a display, except those labelled
-# "display", which get an Xvfb server of their own.
+# "display", which get an Xvfb server of their own; among them the installer's check, which
+# installs the installer this build makes (when NSIS is there) and uninstalls it again.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
