@@ -48,6 +48,9 @@ start_wine() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i </dev/null >/dev/null 2>&1
     fi
+    # Without a window manager, every hide of a window waits for one for two seconds; wine's
+    # own frames make the windows unmanaged and the hides immediate.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
     wine_up=1
 }

@@ -106,7 +106,13 @@ void FormWindow::runModal() {
     ShowWindow(m_window, SW_SHOWNORMAL);
     SetForegroundWindow(m_window);
     runModalLoop([this] { return m_modalDone || m_window == nullptr; });
+    endModal();
+}
+
+void FormWindow::endModal() {
     m_modalDone = true;
+    // The other windows take input again before this one hides, so that the window that was
+    // active before takes the focus back.
     for (HWND window : m_disabled) {
         if (IsWindow(window)) {
             EnableWindow(window, TRUE);
@@ -114,15 +120,10 @@ void FormWindow::runModal() {
     }
     m_disabled.clear();
     if (m_window != nullptr) {
-        // Hidden first, so that the window that was active before takes the focus back.
         ShowWindow(m_window, SW_HIDE);
+        // Wakes the loop, which may be waiting for a message.
+        PostMessageW(m_window, WM_NULL, 0, 0);
     }
-}
-
-void FormWindow::endModal() {
-    m_modalDone = true;
-    // Wakes the loop, which may be waiting for a message.
-    PostMessageW(m_window, WM_NULL, 0, 0);
 }
 
 }  // namespace vardex::win32
