@@ -10,6 +10,7 @@
 #include "platform/single_instance.h"
 #include "support/files.h"
 #include "support/temp_folder.h"
+#include "vardex/build_config.h"
 
 namespace vardex::testing {
 namespace {
@@ -206,7 +207,8 @@ TEST_F(AppTest, ACycleKeepsNamesInTheSpellingOfTheSystemAndTheNextSaveWritesThem
     start();
     app->runNow();
     EXPECT_EQ(platform->started,
-              std::vector<std::string>{lowered ? "/opt/uxcaps|/opt/" : "/opt/UXCaps|/opt/"});
+              std::vector<std::string>{std::string("/opt") + kPathSeparator +
+                                       (lowered ? "uxcaps" : "UXCaps") + "|/opt" + kPathSeparator});
     app->stopAll();
     const TaskTable saved = savedTable();
     ASSERT_EQ(saved.count(), 1);

@@ -1,5 +1,6 @@
 // What the rules did, as the history keeps it and the notifications and the status report tell it.
 #include "app/history.h"
+#include "vardex/build_config.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,8 @@ TEST(History, RecordsTheTurnOfTheConditionsAndTheActionsThatRan) {
          true,
          {action(ActionKind::End, "", "x", status::kEndSucceeded),
           action(ActionKind::Start, "/opt/tools", "y", status::kStartFailed)},
-         {"2026年12月11日18时5分3秒 | 7 | 启动 | /opt/tools/y | 失败：启动进程失败！",
+         {std::string("2026年12月11日18时5分3秒 | 7 | 启动 | /opt/tools") + kPathSeparator +
+              "y | 失败：启动进程失败！",
           "2026年12月11日18时5分3秒 | 7 | 结束 | x | 成功：启动结束成功！",
           "2026年12月11日18时5分3秒 | 7 | 当 | a 存在 且 b 不存在 | √ 条件满足！"}},
         {"still holding, only what ran",
@@ -94,7 +96,8 @@ TEST(History, RecordsTheTurnOfTheConditionsAndTheActionsThatRan) {
           action(ActionKind::LowPrivilegeStart, "/opt", "z", status::kStartSucceeded),
           action(ActionKind::End, "", "w", status::kEndFailed)},
          {"2026年12月11日18时5分3秒 | 7 | 结束 | w | 失败：启动结束失败！",
-          "2026年12月11日18时5分3秒 | 7 | 低权限启动 | /opt/z | 成功：启动进程成功！"}},
+          std::string("2026年12月11日18时5分3秒 | 7 | 低权限启动 | /opt") + kPathSeparator +
+              "z | 成功：启动进程成功！"}},
         {"still holding, every action skipped",
          true,
          true,
@@ -149,9 +152,9 @@ TEST(Notification, OneForATaskWhoseActionsRanWithEachOfThem) {
                           action(ActionKind::Start, "/opt", "there", status::kStartAlreadyRunning),
                           action(ActionKind::Start, "/opt", "tool", status::kStartFailed)});
     EXPECT_EQ(notificationFor(task, true),
-              (Notification{"任务2",
-                            "结束 overlay（成功：启动结束成功！）\n"
-                            "启动 /opt/tool（失败：启动进程失败！）"}));
+              (Notification{"任务2", std::string("结束 overlay（成功：启动结束成功！）\n"
+                                                 "启动 /opt") +
+                                         kPathSeparator + "tool（失败：启动进程失败！）"}));
 
     // Nothing ran: no notification.
     EXPECT_EQ(notificationFor(task, false), std::nullopt);
@@ -181,7 +184,9 @@ TEST(StatusReport, TasksWithTheirOutcomeThenTheNewestTwentyEntries) {
         "任务1\t启用\t上次执行：2026年12月11日18时\n"
         "\t当\tgame\t存在\t√ 条件满足！\n"
         "\t结束\toverlay\t-\t成功：启动结束成功！\n"
-        "\t启动\t/opt/tool\t-\n"
+        "\t启动\t/opt" +
+        std::string(1, kPathSeparator) +
+        "tool\t-\n"
         "任务2\t不启用\n"
         "\n"
         "活动记录\n";

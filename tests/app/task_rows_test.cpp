@@ -165,7 +165,7 @@ TEST(TaskRows, RowsKnowWhetherTheirTaskIsEnabledAndTheTaskRowWhenItLastRan) {
         {0, 3, "a\n上次执行：2026年12月11日18时"},
         {0, 5, "√ 条件满足！\n上次执行：2026年12月11日18时"},
         {0, 0, "1\n上次执行：2026年12月11日18时"},
-        {1, 3, "/opt/a very long folder/tool"},
+        {1, 3, std::string("/opt/a very long folder") + kPathSeparator + "tool"},
         // A task that never ran all its actions, and empty cells.
         {2, 1, "不启用"},
         {2, 3, ""},
