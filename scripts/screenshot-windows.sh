@@ -44,7 +44,7 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 # The first look at the processes fills the column "状态".
-sleep 7
+sleep 12
 geometry=$(xwininfo -root -tree | grep '"Vardex v' | head -1 | grep -o '[0-9]*x[0-9]*+[0-9]*+[0-9]*' | head -1)
 import -window root "$work/screen.png"
 convert "$work/screen.png" -crop "$geometry" +repage "$root/docs/win32-main-window.png"

@@ -42,6 +42,8 @@ POINT offsetOf(const forms::Control& control) {
 void registerClass(HINSTANCE instance) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
+    // Double clicks of the tray icon come as WM_LBUTTONDBLCLK only to windows that take them.
+    windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.hInstance = instance;
     windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
