@@ -55,6 +55,38 @@ ControlClass classOf(const forms::Control& control) {
     return {nullptr, 0, 0};
 }
 
+// The per-monitor DPI functions came with Windows 10; older systems scale by the system's DPI.
+struct DpiFunctions {
+    UINT(WINAPI* dpiForWindow)(HWND) = nullptr;
+    UINT(WINAPI* dpiForSystem)() = nullptr;
+    BOOL(WINAPI* parametersForDpi)(UINT, UINT, PVOID, UINT, UINT) = nullptr;
+    BOOL(WINAPI* adjustForDpi)(LPRECT, DWORD, BOOL, DWORD, UINT) = nullptr;
+    int(WINAPI* metricsForDpi)(int, UINT) = nullptr;
+};
+
+template <typename Function>
+void lookUp(HMODULE module, const char* name, Function& function) {
+    // Through the generic function type, which any function pointer may be cast to and from.
+    function =
+        reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+const DpiFunctions& dpiFunctions() {
+    static const DpiFunctions functions = [] {
+        DpiFunctions found;
+        HMODULE user = GetModuleHandleW(L"user32.dll");
+        if (user != nullptr) {
+            lookUp(user, "GetDpiForWindow", found.dpiForWindow);
+            lookUp(user, "GetDpiForSystem", found.dpiForSystem);
+            lookUp(user, "SystemParametersInfoForDpi", found.parametersForDpi);
+            lookUp(user, "AdjustWindowRectExForDpi", found.adjustForDpi);
+            lookUp(user, "GetSystemMetricsForDpi", found.metricsForDpi);
+        }
+        return found;
+    }();
+    return functions;
+}
+
 bool isComboBox(const forms::Control& control) {
     return control.kind == forms::ControlKind::DropDownList ||
            control.kind == forms::ControlKind::ProcessBox;
@@ -86,19 +118,30 @@ int scaled(int pixels, UINT dpi) {
 }
 
 UINT dpiOf(HWND window) {
-    const UINT dpi = GetDpiForWindow(window);
+    const UINT dpi =
+        dpiFunctions().dpiForWindow != nullptr ? dpiFunctions().dpiForWindow(window) : 0;
     return dpi != 0 ? dpi : systemDpi();
 }
 
 UINT systemDpi() {
-    const UINT dpi = GetDpiForSystem();
-    return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+    if (dpiFunctions().dpiForSystem != nullptr) {
+        const UINT dpi = dpiFunctions().dpiForSystem();
+        return dpi != 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 0;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
 HFONT createDialogFont(UINT dpi) {
     NONCLIENTMETRICSW metrics{};
     metrics.cbSize = sizeof metrics;
-    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0, dpi)) {
+    if (dpiFunctions().parametersForDpi != nullptr &&
+        dpiFunctions().parametersForDpi(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0,
+                                        dpi)) {
         return CreateFontIndirectW(&metrics.lfMessageFont);
     }
     // Older systems know the metrics of the system's DPI only.
@@ -170,15 +213,24 @@ SIZE formClientSize(const forms::Form& form) {
     return {width, height};
 }
 
+SIZE outerSizeOf(HWND window, int clientWidth, int clientHeight) {
+    RECT outer{0, 0, clientWidth, clientHeight};
+    const auto style = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE));
+    if (dpiFunctions().adjustForDpi != nullptr) {
+        dpiFunctions().adjustForDpi(&outer, style, FALSE, exStyle, dpiOf(window));
+    } else {
+        AdjustWindowRectEx(&outer, style, FALSE, exStyle);
+    }
+    return {outer.right - outer.left, outer.bottom - outer.top};
+}
+
 void placeWindow(HWND window, const forms::Rect& designed, int clientWidth, int clientHeight,
                  HWND owner) {
     const UINT dpi = dpiOf(window);
-    RECT outer{0, 0, scaled(clientWidth, dpi), scaled(clientHeight, dpi)};
-    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_STYLE)),
-                             FALSE, static_cast<DWORD>(GetWindowLongPtrW(window, GWL_EXSTYLE)),
-                             dpi);
-    const int width = outer.right - outer.left;
-    const int height = outer.bottom - outer.top;
+    const SIZE outerSize = outerSizeOf(window, scaled(clientWidth, dpi), scaled(clientHeight, dpi));
+    const int width = outerSize.cx;
+    const int height = outerSize.cy;
     int left = scaled(designed.left, dpi);
     int top = scaled(designed.top, dpi);
     RECT ownerRect{};
@@ -207,7 +259,9 @@ void setUpReportList(HWND list, std::span<const forms::ListColumn> columns, UINT
 }
 
 HICON programIcon(int metric, UINT dpi) {
-    const int size = GetSystemMetricsForDpi(metric, dpi);
+    const int size = dpiFunctions().metricsForDpi != nullptr
+                         ? dpiFunctions().metricsForDpi(metric, dpi)
+                         : GetSystemMetrics(metric);
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
                                          MAKEINTRESOURCEW(kProgramIconId), IMAGE_ICON, size, size,
                                          LR_DEFAULTCOLOR));

@@ -48,6 +48,9 @@ HWND makeControl(HWND parent, const forms::Control& control, int id, UINT dpi, H
 // Moves a control to the form's rectangle at `dpi`.
 void placeControl(HWND control, const forms::Rect& rect, UINT dpi, POINT offset = {0, 0});
 
+// The outer size of `window` for a client area of that many pixels, at the window's DPI.
+SIZE outerSizeOf(HWND window, int clientWidth, int clientHeight);
+
 // Sizes and places a top-level window for a form whose client area is `clientWidth` x
 // `clientHeight` forms' pixels, at its designed place or centred on `owner`.
 void placeWindow(HWND window, const forms::Rect& designed, int clientWidth, int clientHeight,

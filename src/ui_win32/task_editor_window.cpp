@@ -137,12 +137,10 @@ void TaskEditorWindow::applyLayout() {
     okRect.top = layout.okButtonTop;
     placeControl(ok, okRect, dpi());
 
-    RECT outer{0, 0, scaled(forms::kTaskEditor.rect.width - kDesignedFrameWidth, dpi()),
-               scaled(clientHeightOf(layout.windowHeight), dpi())};
-    AdjustWindowRectExForDpi(&outer, static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_STYLE)),
-                             FALSE, static_cast<DWORD>(GetWindowLongPtrW(m_window, GWL_EXSTYLE)),
-                             dpi());
-    SetWindowPos(m_window, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+    const SIZE outer =
+        outerSizeOf(m_window, scaled(forms::kTaskEditor.rect.width - kDesignedFrameWidth, dpi()),
+                    scaled(clientHeightOf(layout.windowHeight), dpi()));
+    SetWindowPos(m_window, nullptr, 0, 0, outer.cx, outer.cy,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
