@@ -49,6 +49,9 @@ start_wine() {
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
         wineboot -i </dev/null >/dev/null 2>&1
     fi
+    # Without a window manager, every hide of a window waits for one for two seconds; wine's
+    # own frames make the windows unmanaged and the hides immediate.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
     wine cmd /c exit </dev/null >/dev/null 2>&1
     wine_up=1
 }
@@ -94,7 +97,10 @@ start_wine
 run_tests -LE display || status=1
 stop_wine
 
-if ctest --test-dir "$build" -N -L display | grep -q "Test *#"; then
+# The listing is read whole: grep -q would stop reading early, and under pipefail ctest's broken
+# pipe would then count as "no display tests".
+display_tests=$(ctest --test-dir "$build" -N -L display)
+if grep -q "Test *#" <<<"$display_tests"; then
     echo "== Windows tests that need a display (Xvfb)"
     display_file=$(mktemp)
     Xvfb -displayfd 3 -nolisten tcp -screen 0 1024x768x24 3>"$display_file" >/dev/null 2>&1 &
