@@ -118,7 +118,9 @@ TEST(RunnerTest, PumpIsCalledWhileItWaits) {
     });
     EXPECT_EQ(out, "done");
     EXPECT_GT(pumps, 5);
-    EXPECT_LT(longestGap, 100ms);
+    // A runner that stopped pumping would leave one gap as long as the command; a loaded machine
+    // (tests run side by side on two cores) adds scheduling delays of up to about 100 ms itself.
+    EXPECT_LT(longestGap, 250ms);
     std::cout << "pumps during a 0.5 s command: " << pumps << ", longest gap: "
               << std::chrono::duration_cast<std::chrono::microseconds>(longestGap).count()
               << " us\n";

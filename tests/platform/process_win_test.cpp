@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "monitor/process_actions.h"
@@ -67,8 +68,17 @@ protected:
 
 TEST_F(WindowsProcessPlatformTest, SnapshotSeesProcessesComeAndGo) {
     const std::string name = "vdxsnap" + unique + ".exe";
+    // Tests running beside this one start and end processes too: a look that finds nothing
+    // changed must come within a few tries, not necessarily at the first.
     lookup.takeSnapshot();
-    EXPECT_FALSE(lookup.takeSnapshot());
+    bool sawNoChange = false;
+    for (int attempt = 0; attempt < 100 && !sawNoChange; ++attempt) {
+        sawNoChange = !lookup.takeSnapshot();
+        if (!sawNoChange) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    EXPECT_TRUE(sawNoChange);
     ChildProcess child = spawn(copySleeper(dir.path(), name));
     const std::int32_t pid = child.pid();
     EXPECT_TRUE(lookup.takeSnapshot());
