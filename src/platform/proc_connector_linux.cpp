@@ -12,7 +12,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstring>
@@ -37,38 +36,74 @@ constexpr std::uint32_t at(std::size_t fieldOffset) {
 constexpr std::uint32_t kWhatAt = at(offsetof(proc_event, what));
 constexpr std::uint32_t kChildAt = at(offsetof(proc_event, event_data.fork.child_pid));
 constexpr std::uint32_t kChildGroupAt = at(offsetof(proc_event, event_data.fork.child_tgid));
+constexpr std::uint32_t kParentGroupAt = at(offsetof(proc_event, event_data.fork.parent_tgid));
 // exec, comm and exit share this layout: the thread, then its group.
 constexpr std::uint32_t kThreadAt = at(offsetof(proc_event, event_data.exit.process_pid));
 constexpr std::uint32_t kGroupAt = at(offsetof(proc_event, event_data.exit.process_tgid));
 
-// Classic BPF loads words in network byte order; the fields are in the host's, so constants are
-// compared in network order. Identifier fields are only compared with each other.
-std::array<sock_filter, 16> wholeProcessFilter() {
+// Beyond this many followed processes, the forks and exits of all pass.
+constexpr std::size_t kMaxFollowed = 512;
+
+// The socket's filter, in classic BPF. It lets through the answer to the subscription, the execs
+// and changes of name of whole processes (what a process is now called is not in the event), and
+// the forks and exits of the followed processes only: on a busy machine most events are the
+// starts and ends of programs of other names, and threads of busy programs come and go all the
+// time. BPF loads words in network byte order; the fields are in the host's, so constants are
+// compared in network order, and identifier fields only with each other. Jumps go forward only.
+std::vector<sock_filter> eventFilter(const std::vector<std::int32_t>& followed) {
     const auto k = [](std::uint32_t value) { return htonl(value); };
     constexpr std::uint16_t kLoad = BPF_LD | BPF_W | BPF_ABS;
     constexpr std::uint16_t kIfEqual = BPF_JMP | BPF_JEQ | BPF_K;
     constexpr std::uint16_t kIfSame = BPF_JMP | BPF_JEQ | BPF_X;
-    return {{
+    constexpr std::uint16_t kJump = BPF_JMP | BPF_JA;
+    constexpr std::uint16_t kReturn = BPF_RET | BPF_K;
+    constexpr std::uint32_t kAccept = 0xffffffff;
+    std::vector<sock_filter> program = {
         /* 0 */ BPF_STMT(kLoad, kWhatAt),
         /* 1 */ BPF_JUMP(kIfEqual, k(kFork), 4, 0),
-        /* 2 */ BPF_JUMP(kIfEqual, k(kExec), 7, 0),
-        /* 3 */ BPF_JUMP(kIfEqual, k(kRename), 6, 0),
-        /* 4 */ BPF_JUMP(kIfEqual, k(kExit), 5, 0),
+        /* 2 */ BPF_JUMP(kIfEqual, k(kExec), 9, 0),
+        /* 3 */ BPF_JUMP(kIfEqual, k(kRename), 8, 0),
+        /* 4 */ BPF_JUMP(kIfEqual, k(kExit), 11, 0),
         // The answer to the subscription.
-        /* 5 */ BPF_JUMP(kIfEqual, k(kAnswer), 8, 9),
-        // A fork makes a process when the child leads its thread group.
+        /* 5 */ BPF_JUMP(kIfEqual, k(kAnswer), 14, 15),
+        // A fork makes a process when the child leads its thread group; it matters when the
+        // parent is followed.
         /* 6 */ BPF_STMT(kLoad, kChildAt),
         /* 7 */ BPF_STMT(BPF_MISC | BPF_TAX, 0),
         /* 8 */ BPF_STMT(kLoad, kChildGroupAt),
-        /* 9 */ BPF_JUMP(kIfSame, 0, 4, 5),
-        // The other events concern a process when the thread leads its group.
-        /* 10 */ BPF_STMT(kLoad, kThreadAt),
-        /* 11 */ BPF_STMT(BPF_MISC | BPF_TAX, 0),
-        /* 12 */ BPF_STMT(kLoad, kGroupAt),
-        /* 13 */ BPF_JUMP(kIfSame, 0, 0, 1),
-        /* 14 */ BPF_STMT(BPF_RET | BPF_K, 0xffffffff),
-        /* 15 */ BPF_STMT(BPF_RET | BPF_K, 0),
-    }};
+        /* 9 */ BPF_JUMP(kIfSame, 0, 0, 11),
+        /* 10 */ BPF_STMT(kLoad, kParentGroupAt),
+        /* 11 */ BPF_STMT(kJump, 10),
+        // An exec or a change of name concerns a process when its thread leads the group.
+        /* 12 */ BPF_STMT(kLoad, kThreadAt),
+        /* 13 */ BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        /* 14 */ BPF_STMT(kLoad, kGroupAt),
+        /* 15 */ BPF_JUMP(kIfSame, 0, 4, 5),
+        // So does an exit, which matters when the process is followed.
+        /* 16 */ BPF_STMT(kLoad, kThreadAt),
+        /* 17 */ BPF_STMT(BPF_MISC | BPF_TAX, 0),
+        /* 18 */ BPF_STMT(kLoad, kGroupAt),
+        /* 19 */ BPF_JUMP(kIfSame, 0, 2, 1),
+        /* 20 */ BPF_STMT(kReturn, kAccept),
+        /* 21 */ BPF_STMT(kReturn, 0),
+        // 22 on: the process in A is looked for among the followed ones.
+    };
+    if (followed.size() > kMaxFollowed) {
+        program.push_back(BPF_STMT(kReturn, kAccept));
+        return program;
+    }
+    for (const std::int32_t pid : followed) {
+        program.push_back(BPF_JUMP(kIfEqual, k(static_cast<std::uint32_t>(pid)), 0, 1));
+        program.push_back(BPF_STMT(kReturn, kAccept));
+    }
+    program.push_back(BPF_STMT(kReturn, 0));
+    return program;
+}
+
+bool attachFilter(int socket, const std::vector<std::int32_t>& followed) {
+    std::vector<sock_filter> filter = eventFilter(followed);
+    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
+    return ::setsockopt(socket, SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program) == 0;
 }
 
 bool sendControl(int socket, proc_cn_mcast_op op, std::uint32_t ack) {
@@ -161,10 +196,8 @@ std::unique_ptr<ProcConnector> ProcConnector::subscribe(std::error_code& error) 
         return nullptr;
     }
     // Without the filter every thread's start and end would wake the program: worth having, not
-    // worth failing for.
-    auto filter = wholeProcessFilter();
-    const sock_fprog program{static_cast<unsigned short>(filter.size()), filter.data()};
-    ::setsockopt(socket.get(), SOL_SOCKET, SO_ATTACH_FILTER, &program, sizeof program);
+    // worth failing for. Nothing is followed yet.
+    attachFilter(socket.get(), {});
     enlargeReceiveBuffer(socket.get());
 
     std::random_device random;
@@ -183,6 +216,10 @@ std::unique_ptr<ProcConnector> ProcConnector::subscribe(std::error_code& error) 
 
 ProcConnector::~ProcConnector() {
     sendControl(m_socket.get(), PROC_CN_MCAST_IGNORE, 0);
+}
+
+void ProcConnector::follow(const std::vector<std::int32_t>& processes) {
+    attachFilter(m_socket.get(), processes);
 }
 
 ProcConnector::Read ProcConnector::read(std::vector<Event>& events) {

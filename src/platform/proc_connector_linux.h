@@ -34,6 +34,10 @@ public:
     // Ready to read when events wait.
     int fd() const { return m_socket.get(); }
 
+    // The processes whose forks and exits are wanted; those of others are dropped in the kernel
+    // from now on. Execs and changes of name come for every process.
+    void follow(const std::vector<std::int32_t>& processes);
+
     enum class Read { Drained, Lost, Failed };
     // Appends the waiting events of whole processes (those of further threads are dropped in the
     // kernel already) until none waits. Lost: the kernel dropped events because they came faster

@@ -66,6 +66,16 @@ bool ProcessEventFilter::forked(std::int32_t parent, std::int32_t child) {
     return true;
 }
 
+std::vector<std::int32_t> ProcessEventFilter::knownProcesses() const {
+    std::vector<std::int32_t> pids;
+    pids.reserve(m_known.size());
+    for (const auto& [pid, name] : m_known) {
+        pids.push_back(pid);
+    }
+    std::sort(pids.begin(), pids.end());
+    return pids;
+}
+
 bool ProcessEventFilter::ended(std::int32_t pid) {
     return m_known.erase(pid) != 0;
 }

@@ -34,6 +34,8 @@ public:
     bool ended(std::int32_t pid);
     // Whether a process of a watched name with this identifier is known to run.
     bool knows(std::int32_t pid) const { return m_known.contains(pid); }
+    // All of them, ascending.
+    std::vector<std::int32_t> knownProcesses() const;
 
     // Starts again from the processes that run now (identifier and shown name), after events were
     // lost or the names changed.

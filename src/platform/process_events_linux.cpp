@@ -44,10 +44,16 @@ using namespace std::chrono_literals;
 
 // Between two looks for new processes. The kernel may stretch a wait by the slack to serve it
 // together with other timers, which saves wake-ups of an idle machine.
-constexpr auto kLookEvery = 200ms;
+constexpr auto kLookEvery = 250ms;
 constexpr unsigned long kLookSlackNs = 50'000'000;
-// For this long after its start a process is read again at every look.
+// For this long after its start a process's name is read again at every look; at most this many
+// young processes are followed (the rest wait for the tick).
 constexpr std::int64_t kYoungMs = 2000;
+constexpr std::size_t kMaxYoung = 256;
+// While the kernel's events stream in (a busy machine starts dozens of processes a second), the
+// source gathers them for this long rather than waking for each; the first event after a quiet
+// spell wakes it at once.
+constexpr auto kGatherFor = 25ms;
 // Up to this many new identifiers are read one by one; beyond, /proc is listed.
 constexpr std::int64_t kProbeLimit = 32;
 // Processes whose ends are waited for; beyond, an end waits for the next tick.
@@ -60,6 +66,16 @@ struct Seen {
     std::int32_t pid = 0;
     std::string name;
     std::uint64_t startTime = 0;
+};
+
+// A young process of another name, followed through its open name file: reading it again is one
+// call, and fails once the process has gone (the file stays bound to it, whoever reuses the
+// identifier).
+struct Young {
+    std::int32_t pid = 0;
+    std::string name;
+    std::int64_t youngUntil = 0;  // milliseconds since boot
+    UniqueFd nameFile;
 };
 
 // The identifiers that /proc lists (processes, not their further threads), ascending.
@@ -167,9 +183,8 @@ private:
     bool exited(std::int32_t pid);
     std::int64_t lastGivenPid() const;
     bool looking() const { return !m_connector && !m_filter.watchesNothing(); }
-    bool isYoung(std::uint64_t startTime) const {
-        return bootMs() - ticksToMs(startTime) < kYoungMs;
-    }
+    void follow(const Seen& seen);
+    void gatherWhileStreaming();
 
     const Changed m_changed;
     const EventMethods m_methods;
@@ -187,10 +202,13 @@ private:
     ProcessEventFilter m_filter{kKernelNameLength};
     std::unique_ptr<ProcConnector> m_connector;
     std::vector<ProcConnector::Event> m_events;
+    std::vector<std::int32_t> m_endedNow;
+    SteadyClock::time_point m_lastRead;
+    SteadyClock::time_point m_readBefore;
     // Without the connector: the processes of watched names whose ends are waited for, young
     // processes of other names, the kernel's last given identifier and the last list of /proc.
     std::unordered_map<std::int32_t, UniqueFd> m_exitWaits;
-    std::vector<Seen> m_young;
+    std::vector<Young> m_young;
     UniqueFd m_lastPidFile;
     std::int64_t m_lastPid = -1;
     std::vector<std::int32_t> m_listed;
@@ -217,7 +235,7 @@ void LinuxProcessEvents::chooseMethod() {
     if (!m_connector) {
         if (why) {
             reportFailure("no process events from the kernel",
-                          why.message() + "; looking for new processes five times a second");
+                          why.message() + "; looking for new processes four times a second");
         }
         m_lastPidFile.reset(::open("/proc/sys/kernel/ns_last_pid", O_RDONLY | O_CLOEXEC));
         ::prctl(PR_SET_TIMERSLACK, kLookSlackNs, 0, 0, 0);
@@ -230,6 +248,9 @@ void LinuxProcessEvents::chooseMethod() {
 void LinuxProcessEvents::run() {
     chooseMethod();
     for (;;) {
+        if (m_connector) {
+            gatherWhileStreaming();
+        }
         int timeout = -1;
         if (looking()) {
             const auto left =
@@ -297,32 +318,51 @@ void LinuxProcessEvents::resync() {
     m_lastPid = lastGivenPid();
     m_listed = listProcessIds(m_procFd.get());
     std::vector<std::pair<std::int32_t, std::string>> running;
-    std::vector<Seen> young;
+    std::vector<Seen> seen;
     for (const std::int32_t pid : m_listed) {
-        if (auto seen = readProcess(m_procFd.get(), pid)) {
-            running.emplace_back(seen->pid, seen->name);
-            if (!m_connector && isYoung(seen->startTime)) {
-                young.push_back(std::move(*seen));
-            }
+        if (auto process = readProcess(m_procFd.get(), pid)) {
+            running.emplace_back(process->pid, process->name);
+            seen.push_back(std::move(*process));
         }
     }
     m_filter.resync(running);
     if (m_connector) {
+        m_connector->follow(m_filter.knownProcesses());
         return;
     }
     std::erase_if(m_exitWaits, [this](const auto& wait) { return !m_filter.knows(wait.first); });
-    for (const auto& [pid, name] : running) {
-        if (m_filter.knows(pid)) {
-            waitForExit(pid);
+    m_young.clear();
+    for (const Seen& process : seen) {
+        if (m_filter.knows(process.pid)) {
+            waitForExit(process.pid);
+        } else {
+            follow(process);
         }
     }
-    std::erase_if(young, [this](const Seen& seen) { return m_filter.knows(seen.pid); });
-    m_young = std::move(young);
+}
+
+// While events stream in, sleeps until the gathering time after the last read is over, so that
+// one read takes all that came meanwhile.
+void LinuxProcessEvents::gatherWhileStreaming() {
+    if (m_lastRead - m_readBefore < 2 * kGatherFor) {
+        std::this_thread::sleep_until(m_lastRead + kGatherFor);
+    }
 }
 
 bool LinuxProcessEvents::readConnector() {
+    m_readBefore = m_lastRead;
+    m_lastRead = SteadyClock::now();
     m_events.clear();
     const ProcConnector::Read result = m_connector->read(m_events);
+    // The name of a process that executed a program is read only when it has not ended again
+    // among the same events: most programs that a busy machine starts are short-lived.
+    m_endedNow.clear();
+    for (const ProcConnector::Event& event : m_events) {
+        if (event.kind == ProcConnector::Event::Kind::Exit) {
+            m_endedNow.push_back(event.pid);
+        }
+    }
+    std::sort(m_endedNow.begin(), m_endedNow.end());
     bool matters = false;
     for (const ProcConnector::Event& event : m_events) {
         switch (event.kind) {
@@ -330,7 +370,8 @@ bool LinuxProcessEvents::readConnector() {
                 matters = m_filter.forked(event.parent, event.pid) || matters;
                 break;
             case ProcConnector::Event::Kind::Exec: {
-                if (m_filter.watchesNothing()) {
+                if (m_filter.watchesNothing() ||
+                    std::binary_search(m_endedNow.begin(), m_endedNow.end(), event.pid)) {
                     break;
                 }
                 // A process that ended right after it executed leaves no name; its end follows.
@@ -358,6 +399,11 @@ bool LinuxProcessEvents::readConnector() {
         // Whatever was lost may have mattered; the cycle compares the whole list anyway.
         resync();
         return true;
+    }
+    if (matters) {
+        // The processes of watched names have changed: the kernel passes on the forks and exits
+        // of these from now on.
+        m_connector->follow(m_filter.knownProcesses());
     }
     if (result == ProcConnector::Read::Failed) {
         reportFailure("process events from the kernel stopped",
@@ -410,7 +456,7 @@ bool LinuxProcessEvents::look() {
 }
 
 bool LinuxProcessEvents::inspect(std::int32_t pid) {
-    std::optional<Seen> seen = readProcess(m_procFd.get(), pid);
+    const std::optional<Seen> seen = readProcess(m_procFd.get(), pid);
     if (!seen) {
         return false;
     }
@@ -420,27 +466,47 @@ bool LinuxProcessEvents::inspect(std::int32_t pid) {
         }
         return true;
     }
-    if (!m_filter.knows(pid) && isYoung(seen->startTime) &&
-        std::none_of(m_young.begin(), m_young.end(),
-                     [pid](const Seen& young) { return young.pid == pid; })) {
-        m_young.push_back(std::move(*seen));
+    if (!m_filter.knows(pid)) {
+        follow(*seen);
     }
     return false;
 }
 
+// Follows a process of another name while it is young.
+void LinuxProcessEvents::follow(const Seen& seen) {
+    const std::int64_t until = ticksToMs(seen.startTime) + kYoungMs;
+    if (until <= bootMs() || m_young.size() >= kMaxYoung ||
+        std::any_of(m_young.begin(), m_young.end(),
+                    [&](const Young& young) { return young.pid == seen.pid; })) {
+        return;
+    }
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/comm", seen.pid);
+    UniqueFd nameFile(::openat(m_procFd.get(), path, O_RDONLY | O_CLOEXEC));
+    if (nameFile.valid()) {
+        m_young.push_back({seen.pid, seen.name, until, std::move(nameFile)});
+    }
+}
+
 bool LinuxProcessEvents::recheckYoung() {
     bool matters = false;
-    std::erase_if(m_young, [&](const Seen& young) {
-        const std::optional<Seen> now = readProcess(m_procFd.get(), young.pid);
-        if (!now || now->startTime != young.startTime) {
+    const std::int64_t now = bootMs();
+    std::erase_if(m_young, [&](const Young& young) {
+        char buf[64];
+        ssize_t n = ::pread(young.nameFile.get(), buf, sizeof buf, 0);
+        if (n <= 0) {
             return true;  // gone
         }
-        if (now->name != young.name && m_filter.named(young.pid, now->name)) {
+        if (buf[n - 1] == '\n') {
+            --n;
+        }
+        const std::string_view name(buf, static_cast<std::size_t>(n));
+        if (name != young.name && m_filter.named(young.pid, name)) {
             waitForExit(young.pid);
             matters = true;
             return true;
         }
-        return !isYoung(young.startTime);
+        return now >= young.youngUntil;
     });
     return matters;
 }

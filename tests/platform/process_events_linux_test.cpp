@@ -58,7 +58,7 @@ private:
 
 // Long enough for two looks of the method without rights, which sees a start at the latest on
 // its next look.
-constexpr auto kQuietSpan = 700ms;
+constexpr auto kQuietSpan = 800ms;
 
 class ProcessEventsTest : public ::testing::TestWithParam<EventMethods> {
 protected:
@@ -203,6 +203,30 @@ TEST_P(ProcessEventsTest, NamesGivenLaterCoverProcessesAlreadyRunning) {
     const int before = reports.count();
     end(pid);
     EXPECT_TRUE(reports.grewBeyond(before));
+}
+
+TEST_P(ProcessEventsTest, ACopyOfAWatchedProcessIsReportedFromStartToEnd) {
+    // This test program is the watched process; its copy keeps the name, as a program that forks
+    // workers of its own does.
+    char own[16] = {};
+    ::prctl(PR_GET_NAME, own);
+    const std::string watched = name("parent");
+    ::prctl(PR_SET_NAME, watched.c_str());
+    watch({watched});
+    const int before = reports.count();
+    const pid_t copy = ::fork();
+    if (copy == 0) {
+        for (;;) {
+            ::pause();
+        }
+    }
+    children.push_back(copy);
+    EXPECT_TRUE(reports.grewBeyond(before)) << "start not reported";
+    std::this_thread::sleep_for(100ms);
+    const int started = reports.count();
+    end(copy);
+    EXPECT_TRUE(reports.grewBeyond(started)) << "end not reported";
+    ::prctl(PR_SET_NAME, own);
 }
 
 TEST_P(ProcessEventsTest, ThreadsOfAWatchedProcessAreNoProcesses) {
