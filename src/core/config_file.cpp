@@ -97,7 +97,8 @@ ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
 }
 
 void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
-                            const std::function<void(std::int32_t)>& onInterval) {
+                            const std::function<void(std::int32_t)>& onInterval,
+                            DetectionSettings* detection) {
     if (!fileExists(m_path)) {
         std::error_code error;
         const bool created = makeParentFolder(m_path, error) &&
@@ -117,7 +118,7 @@ void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
         reportFailure("cannot read the rules file " + m_path, error);
     }
     const std::string text = readable ? decodeConfigBytes(bytes) : std::string();
-    const bool parsed = readConfigText(text, table, interval, onInterval);
+    const bool parsed = readConfigText(text, table, interval, onInterval, detection);
     // Whatever the file held that could not be read is the user's: the next save keeps it first.
     m_backupPending = !parsed && (!readable || holdsContent(bytes, text));
 }
@@ -141,8 +142,9 @@ bool ConfigFile::keepUnreadableFile(std::error_code& error) {
     return false;
 }
 
-bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval) {
-    const std::string text = writeConfigText(table, interval);
+bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval,
+                            const DetectionSettings* detection) {
+    const std::string text = writeConfigText(table, interval, detection);
     std::error_code error;
     if (!makeParentFolder(m_path, error)) {
         reportFailure("cannot save the rules to " + m_path, error);

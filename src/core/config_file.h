@@ -47,14 +47,18 @@ public:
     // seed file or with the sample. When it cannot be created either, the table and the interval
     // stay as they are.
     // `onInterval` (may be empty) receives the new interval before any task is read, so that the
-    // caller can set its timer's period first.
+    // caller can set its timer's period first. `detection`, when given, receives the detection
+    // settings (the defaults when the file lacks them).
     void loadConfig(TaskTable& table, std::int32_t& interval,
-                    const std::function<void(std::int32_t)>& onInterval = {});
+                    const std::function<void(std::int32_t)>& onInterval = {},
+                    DetectionSettings* detection = nullptr);
 
     // Writes the interval and the whole table, replacing the file in one step. When the file
     // found at load time held something that could not be read, it is first kept beside itself
     // as <name>.bak (or .bak.1, .bak.2, ...), once. False when the file could not be written.
-    bool saveConfig(const TaskTable& table, std::int32_t interval);
+    // The detection settings, when given, are written too.
+    bool saveConfig(const TaskTable& table, std::int32_t interval,
+                    const DetectionSettings* detection = nullptr);
 
 private:
     bool keepUnreadableFile(std::error_code& error);

@@ -1,5 +1,6 @@
 #include "core/config_format.h"
 
+#include <algorithm>
 #include <span>
 
 #include "core/json_document.h"
@@ -135,7 +136,8 @@ std::string decodeConfigBytes(std::string_view bytes) {
 }
 
 bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& interval,
-                    const std::function<void(std::int32_t)>& onInterval) {
+                    const std::function<void(std::int32_t)>& onInterval,
+                    DetectionSettings* detection) {
     table.clear();
     JsonDocument root;
     root.parse(text);
@@ -179,10 +181,19 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
         }
         table.append(std::move(task));
     }
+    if (detection != nullptr) {
+        *detection = DetectionSettings{};
+        // Only false turns it off; whatever else stands there keeps the default.
+        detection->immediate = root.getObject("detectImmediately").toText() != "false";
+        detection->exitGraceSeconds =
+            std::clamp(textToInt(root.getObject("exitGraceSeconds").toText()), 0,
+                       DetectionSettings::kMaxExitGraceSeconds);
+    }
     return root.value().isObject();
 }
 
-std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
+std::string writeConfigText(const TaskTable& table, std::int32_t interval,
+                            const DetectionSettings* detection) {
     // Written straight into the text: every value is a string, so no document is needed, and a
     // large table saves without building one.
     std::string out;
@@ -221,6 +232,10 @@ std::string writeConfigText(const TaskTable& table, std::int32_t interval) {
             member("targetAction", number(a.kind));
         });
     });
+    if (detection != nullptr) {
+        member("detectImmediately", detection->immediate ? "true" : "false");
+        member("exitGraceSeconds", intToText(detection->exitGraceSeconds));
+    }
     out.push_back('}');
     return out;
 }

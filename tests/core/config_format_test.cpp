@@ -538,5 +538,57 @@ TEST(ConfigFormatTest, BytesAreDecodedBeforeReading) {
     EXPECT_EQ(broken.table.at(1).conditions.at(0).processName, "a\xEF\xBF\xBD.exe");
 }
 
+// The detection settings as members of the root object, after the document's members.
+TEST(ConfigFormatTest, DetectionSettingsFollowTheTasksAndReadBack) {
+    const TaskTable table = exampleTable();
+    const DetectionSettings settings{false, 25};
+    const std::string written = writeConfigText(table, 5000, &settings);
+    const std::string document(kExampleFile);
+    EXPECT_EQ(written, document.substr(0, document.size() - 1) +
+                           ",\"detectImmediately\":\"false\",\"exitGraceSeconds\":\"25\"}");
+
+    TaskTable readTable;
+    std::int32_t interval = 0;
+    DetectionSettings read;
+    EXPECT_TRUE(readConfigText(written, readTable, interval, {}, &read));
+    EXPECT_EQ(read, settings);
+    EXPECT_EQ(readTable.tasks(), table.tasks());
+    // Without settings to write, the file is the document's alone.
+    EXPECT_EQ(writeConfigText(table, 5000), kExampleFile);
+}
+
+TEST(ConfigFormatTest, DetectionSettingsReadForgivinglyAndDefaultWhenMissing) {
+    struct Case {
+        const char* members;
+        DetectionSettings expected;
+    };
+    const Case cases[] = {
+        {"", {true, 0}},
+        {",\"detectImmediately\":\"false\"", {false, 0}},
+        {",\"detectImmediately\":false", {false, 0}},
+        {",\"detectImmediately\":\"true\",\"exitGraceSeconds\":\"30\"", {true, 30}},
+        // Only false turns it off.
+        {",\"detectImmediately\":\"no\"", {true, 0}},
+        {",\"detectImmediately\":\"0\"", {true, 0}},
+        // Read as the period is, kept within no wait and an hour.
+        {",\"exitGraceSeconds\":\"2.9\"", {true, 2}},
+        {",\"exitGraceSeconds\":\"12s\"", {true, 0}},
+        {",\"exitGraceSeconds\":\"-5\"", {true, 0}},
+        {",\"exitGraceSeconds\":\"99999\"", {true, 3600}},
+        {",\"exitGraceSeconds\":\"abc\"", {true, 0}},
+        {",\"exitGraceSeconds\":45", {true, 45}},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("{\"period\":\"3000\"") + c.members + "}";
+        TaskTable table;
+        std::int32_t interval = 0;
+        // Whatever it held before is replaced.
+        DetectionSettings read{false, 99};
+        EXPECT_TRUE(readConfigText(text, table, interval, {}, &read)) << text;
+        EXPECT_EQ(read, c.expected) << text;
+        EXPECT_EQ(interval, 3000) << text;
+    }
+}
+
 }  // namespace
 }  // namespace vardex
