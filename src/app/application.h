@@ -6,9 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "app/change_detection.h"
 #include "app/main_view.h"
 #include "app/task_rows.h"
 #include "core/config_file.h"
+#include "core/detection_settings.h"
 #include "core/task.h"
 #include "monitor/clock.h"
 #include "monitor/engine.h"
@@ -31,6 +33,9 @@ struct ApplicationParts {
     std::unique_ptr<ProcessPlatform> platform = createSystemProcessPlatform();
     std::unique_ptr<Clock> clock = std::make_unique<SystemClock>();
     std::unique_ptr<LogonBackend> logonBackend = createSystemLogonBackend();
+    ProcessEventSourceFactory eventSources = [](ProcessEventSource::Changed changed) {
+        return createProcessEventSource(std::move(changed));
+    };
 };
 
 // The program without its windows: the task table, `interval`, the configuration file, the
@@ -44,13 +49,18 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // The interface, before startUp. It must outlive the application's use of it.
+    // The interface, before startUp. It must outlive the application's use of it, which ends
+    // with shutDown.
     void setView(MainView& view);
+    // Stops the work that runs on threads of its own and posts to the interface (the process
+    // events); after it the interface may go.
+    void shutDown() { m_changes.stop(); }
 
     const TaskTable& table() const { return m_table; }
     TaskTable& table() { return m_table; }
     std::int32_t interval() const { return m_interval; }
     const ConfigFile& config() const { return m_config; }
+    const DetectionSettings& detectionSettings() const { return m_detectionSettings; }
     // The mode of the last opening of the task editor (0: a new task); it outlives the editor.
     std::int32_t editedTaskId() const { return m_editedTaskId; }
 
@@ -68,6 +78,8 @@ public:
 
     // A tick of the timer "时钟1".
     void timerTick() { m_engine.cycle.timerTick(); }
+    // The wake-up between two ticks that the application asked for (MainView::setWakeTimer).
+    void wakeUp() { m_changes.wakeUp(); }
 
     // The task a list row stands for: its `itemValue`, or 0 when that names no task. The list can
     // lag behind the table by one refresh, and a row of a task that is gone is no task.
@@ -115,7 +127,9 @@ private:
     UserMessages& m_messages;
     TaskTable m_table;
     std::int32_t m_interval = 0;
+    DetectionSettings m_detectionSettings;
     MonitorEngine m_engine;
+    ChangeDetection m_changes;
     LogonTaskSwitch m_logon;
     std::unique_ptr<LogonBox> m_logonBox;
     MainView* m_view;

@@ -188,7 +188,11 @@ inline constexpr std::array<RowControl, 5> kActionRow = {{
 
 inline constexpr Control kIntervalEdit =
     control("编辑框检测间隔", ControlKind::EditBox, "5000", {152, 15, 88, 32});
-inline constexpr Control kIntervalOkButton = button("按钮确定间隔", text::kOk, {102, 160, 96, 24});
+inline constexpr Control kIntervalOkButton = button("按钮确定间隔", text::kOk, {102, 240, 96, 24});
+inline constexpr Control kImmediateDetectionBox =
+    control("选择框立即检测", ControlKind::CheckBox, text::kImmediateDetection, {32, 176, 248, 20});
+inline constexpr Control kExitGraceEdit =
+    control("编辑框退出等待", ControlKind::EditBox, "0", {152, 202, 88, 24});
 
 inline constexpr std::array kSettingsControls = {
     label("标签1", "请输入进程检测间隔", {32, 23, 112, 16}),
@@ -200,8 +204,12 @@ inline constexpr std::array kSettingsControls = {
           "注意：如果间隔太短，可能造成上次的启动进程动作未完成时，下次检测又到了，满足其他条件导致"
           "进程又被杀死！",
           {32, 104, 248, 40}),
+    kImmediateDetectionBox,
+    label("标签退出等待", text::kExitGraceLabel, {32, 206, 112, 16}),
+    kExitGraceEdit,
+    label("标签秒", text::kSecondsUnit, {248, 206, 32, 16}),
     kIntervalOkButton,
 };
-inline constexpr Form kSettingsWindow{"设置", "设置", {50, 50, 307, 233}, kSettingsControls};
+inline constexpr Form kSettingsWindow{"设置", "设置", {50, 50, 307, 313}, kSettingsControls};
 
 }  // namespace vardex::forms

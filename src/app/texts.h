@@ -55,6 +55,10 @@ inline constexpr std::string_view kPathNotFound =
 
 // The settings window.
 inline constexpr std::string_view kIntervalNotPositive = "间隔必须大于0";
+inline constexpr std::string_view kImmediateDetection = "进程变化时立即检测";
+inline constexpr std::string_view kExitGraceLabel = "退出后等待";
+inline constexpr std::string_view kSecondsUnit = "秒";
+inline constexpr std::string_view kExitGraceOutOfRange = "退出后等待的秒数必须在0到3600之间";
 
 namespace detail {
 inline constexpr std::string_view kParagraph = "\r\n\r\n";

@@ -1,5 +1,6 @@
 #include "ui_qt/settings_window.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -20,12 +21,18 @@ SettingsWindow::SettingsWindow(QWidget* owner, SettingsModel& model)
     }
     m_intervalEdit = findChild<QLineEdit*>(qs(forms::kIntervalEdit.name));
     m_intervalEdit->setText(qs(m_model.intervalText()));
+    m_immediateBox = findChild<QCheckBox*>(qs(forms::kImmediateDetectionBox.name));
+    m_immediateBox->setChecked(m_model.immediateDetection());
+    m_exitGraceEdit = findChild<QLineEdit*>(qs(forms::kExitGraceEdit.name));
+    m_exitGraceEdit->setText(qs(m_model.exitGraceText()));
     auto* ok = findChild<QPushButton*>(qs(forms::kIntervalOkButton.name));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &SettingsWindow::applyInterval);
 }
 
 void SettingsWindow::applyInterval() {
+    m_model.setImmediateDetection(m_immediateBox->isChecked());
+    m_model.setExitGraceText(utf8(m_exitGraceEdit->text()));
     if (m_model.apply(utf8(m_intervalEdit->text()))) {
         accept();
     }

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+class QCheckBox;
 class QLineEdit;
 
 namespace vardex {
@@ -19,6 +20,8 @@ private:
 
     SettingsModel& m_model;
     QLineEdit* m_intervalEdit = nullptr;
+    QCheckBox* m_immediateBox = nullptr;
+    QLineEdit* m_exitGraceEdit = nullptr;
 };
 
 }  // namespace vardex

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,11 +19,15 @@ protected:
     std::int32_t timerPeriod = 3000;
     int saves = 0;
     FakeUserMessages messages;
+    DetectionSettings detection{true, 0};
+    int detectionChanges = 0;
     SettingsModel model{SettingsServices{
         interval,
         [this](std::int32_t period) { timerPeriod = period; },
         [this] { ++saves; },
         messages,
+        detection,
+        [this] { ++detectionChanges; },
     }};
 
     std::unique_ptr<SettingsWindow> open() {
@@ -36,12 +41,18 @@ protected:
     static QPushButton* okButton(SettingsWindow& window) {
         return window.findChild<QPushButton*>(QStringLiteral("按钮确定间隔"));
     }
+    static QCheckBox* immediateBox(SettingsWindow& window) {
+        return window.findChild<QCheckBox*>(QStringLiteral("选择框立即检测"));
+    }
+    static QLineEdit* graceEdit(SettingsWindow& window) {
+        return window.findChild<QLineEdit*>(QStringLiteral("编辑框退出等待"));
+    }
 };
 
 TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     auto window = open();
     EXPECT_EQ(window->windowTitle(), "设置");
-    EXPECT_EQ(window->size(), QSize(307, 233));
+    EXPECT_EQ(window->size(), QSize(307, 313));
     EXPECT_TRUE(window->isModal());
     struct Control {
         const char* name;
@@ -58,6 +69,8 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
          "注意：如果间隔太短，可能造成上次的启动进程动作未完成时，下次检测又到了，满足其他条件导致"
          "进程又被杀死！",
          {32, 104, 248, 40}},
+        {"标签退出等待", "退出后等待", {32, 206, 112, 16}},
+        {"标签秒", "秒", {248, 206, 32, 16}},
     };
     for (const Control& c : labels) {
         auto* label = window->findChild<QLabel*>(QString::fromUtf8(c.name));
@@ -73,7 +86,48 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     EXPECT_EQ(edit(*window)->text(), "3000");
     ASSERT_NE(okButton(*window), nullptr);
     EXPECT_EQ(okButton(*window)->text(), "确定");
-    EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 160, 96, 24));
+    EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 240, 96, 24));
+    ASSERT_NE(immediateBox(*window), nullptr);
+    EXPECT_EQ(immediateBox(*window)->text(), "进程变化时立即检测");
+    EXPECT_EQ(immediateBox(*window)->geometry(), QRect(32, 176, 248, 20));
+    ASSERT_NE(graceEdit(*window), nullptr);
+    EXPECT_EQ(graceEdit(*window)->geometry(), QRect(152, 202, 88, 24));
+}
+
+TEST_F(SettingsWindowTest, DetectionControlsShowAndSetTheSettings) {
+    struct Case {
+        DetectionSettings current;
+        bool checked;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{true, 0}, true, "0"}, Case{{false, 45}, false, "45"}}) {
+        detection = c.current;
+        SettingsModel opened{SettingsServices{interval, [](std::int32_t) {}, [this] { ++saves; },
+                                              messages, detection, [this] { ++detectionChanges; }}};
+        SettingsWindow window(nullptr, opened);
+        window.show();
+        EXPECT_EQ(immediateBox(window)->isChecked(), c.checked);
+        EXPECT_EQ(graceEdit(window)->text(), c.shown);
+
+        immediateBox(window)->click();
+        graceEdit(window)->setText(QStringLiteral("１２"));
+        okButton(window)->click();
+        EXPECT_EQ(detection, (DetectionSettings{!c.checked, 12}));
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_EQ(detectionChanges, 2);
+}
+
+TEST_F(SettingsWindowTest, ARefusedWaitKeepsTheWindowAndChangesNothing) {
+    auto window = open();
+    graceEdit(*window)->setText(QStringLiteral("3601"));
+    immediateBox(*window)->click();
+    okButton(*window)->click();
+    EXPECT_EQ(messages.infos, std::vector<std::string>{"退出后等待的秒数必须在0到3600之间"});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(detection, (DetectionSettings{true, 0}));
+    EXPECT_EQ(detectionChanges, 0);
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(SettingsWindowTest, AnAcceptedIntervalClosesTheWindow) {
