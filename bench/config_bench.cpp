@@ -42,7 +42,7 @@ void BM_ReadConfigText(benchmark::State& state) {
     for (auto _ : state) {
         TaskTable table;
         std::int32_t interval = 0;
-        readConfigText(decodeConfigBytes(text), table, interval);
+        readConfigText(decodeConfigBytes(text).text, table, interval);
         benchmark::DoNotOptimize(table);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));

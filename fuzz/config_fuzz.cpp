@@ -73,13 +73,16 @@ void fuzzDocument(std::string_view bytes) {
 void fuzzConfig(std::string_view bytes) {
     TaskTable first;
     std::int32_t interval = 0;
-    readConfigText(decodeConfigBytes(bytes), first, interval);
+    readConfigText(decodeConfigBytes(bytes).text, first, interval);
     check(interval > 0);
     const std::string saved = writeConfigText(first, interval);
 
     TaskTable second;
     std::int32_t secondInterval = 0;
-    check(readConfigText(decodeConfigBytes(saved), second, secondInterval));
+    // What a save writes, a load reads whole.
+    const DecodedConfig decoded = decodeConfigBytes(saved);
+    check(decoded.whole);
+    check(readConfigText(decoded.text, second, secondInterval));
     check(secondInterval == interval);
     check(second.count() == first.count());
     for (std::int32_t i = 1; i <= first.count(); ++i) {

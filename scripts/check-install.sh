@@ -38,7 +38,7 @@ grep -q '^Comment\[zh_CN\]=.*[^ -~]' "$root/share/applications/vardex.desktop" |
 file -b "$root/share/icons/hicolor/48x48/apps/vardex.png" | grep -q '48 x 48' || fail "icon size"
 grep -q '<svg' "$root/share/icons/hicolor/scalable/apps/vardex.svg" || fail "scalable icon"
 man_text=$(gzip -dc "$root/share/man/man1/vardex.1.gz")
-for word in '\-autorun' 'XDG_CONFIG_HOME' '.SH FILES'; do
+for word in '\-autorun' '\-\-status' 'XDG_CONFIG_HOME' '.SH FILES'; do
     grep -q -F -- "$word" <<<"$man_text" || fail "man page lacks $word"
 done
 # The project's one version number, as the build knows it: major.minor.patch.

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/notification.h"
 #include "app/settings_model.h"
+#include "app/status_report.h"
 #include "app/task_editor_model.h"
 #include "app/texts.h"
 #include "app/user_messages.h"
@@ -29,6 +31,10 @@ public:
     void hideWindow() override {}
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
+    void revealTask(std::int32_t) override {}
+    void showHistoryWindow() override {}
+    void refreshHistory() override {}
+    void showNotification(std::string_view, std::string_view) override {}
 };
 
 NoView g_noView;
@@ -81,9 +87,8 @@ void Application::setView(MainView& view) {
 void Application::startUp(bool startHidden) {
     // Read before the window takes any command, so that nothing else touches the table meanwhile.
     m_config.loadConfig(
-        m_table, m_interval, [this](std::int32_t period) { setTimerPeriod(period); },
-        &m_detectionSettings);
-    m_changes.apply(m_detectionSettings, m_table);
+        m_table, m_interval, [this](std::int32_t period) { setTimerPeriod(period); }, &m_options);
+    m_changes.apply(m_options.detection, m_table);
     m_view->refreshTaskList();
     if (startHidden) {
         m_view->hideWindow();
@@ -98,7 +103,7 @@ void Application::startUp(bool startHidden) {
 void Application::saveConfig() {
     // A failure is reported by the file itself; the user is not told, and the next save tries
     // again.
-    m_config.saveConfig(m_table, m_interval, &m_detectionSettings);
+    m_config.saveConfig(m_table, m_interval, m_options);
     // Every change of the rules passes here, and with it any change of the names they use.
     m_changes.rulesChanged(m_table);
 }
@@ -134,7 +139,8 @@ void Application::editTask(std::int32_t itemValue) {
 
 void Application::removeTask(std::int32_t itemValue) {
     const std::int32_t position = selectedTask(itemValue);
-    if (position == 0 || !m_messages.confirm(text::kRemoveQuestion)) {
+    if (position == 0 ||
+        !m_messages.confirm(text::kRemoveQuestion, UserMessages::DefaultButton::Ok)) {
         return;
     }
     // The question ran an event loop; the table may have changed under it.
@@ -157,10 +163,19 @@ void Application::openTaskEditor(std::int32_t taskId) {
                                               m_messages, [this] { m_view->refreshTaskList(); }},
                            taskId);
     m_view->showTaskEditor(editor);
+    if (editor.storedTaskId() != 0) {
+        m_view->revealTask(editor.storedTaskId());
+    }
 }
 
 void Application::stopAll() {
     m_table.disableAll();
+    saveConfig();
+    m_view->refreshTaskList();
+}
+
+void Application::enableAll() {
+    m_table.enableAll();
     saveConfig();
     m_view->refreshTaskList();
 }
@@ -171,10 +186,14 @@ void Application::openSettingsWindow() {
         [this](std::int32_t period) { setTimerPeriod(period); },
         [this] { saveConfig(); },
         m_messages,
-        m_detectionSettings,
-        [this] { m_changes.apply(m_detectionSettings, m_table); },
+        m_options,
+        [this] { m_changes.apply(m_options.detection, m_table); },
     });
     m_view->showSettingsWindow(settings);
+}
+
+void Application::openHistoryWindow() {
+    m_view->showHistoryWindow();
 }
 
 void Application::showHelp() {
@@ -199,16 +218,42 @@ void Application::showWindow() {
 }
 
 bool Application::confirmClose() {
-    if (!m_messages.confirm(text::kCloseQuestion)) {
+    // A stray Enter must not end the program.
+    if (!m_messages.confirm(text::kCloseQuestion, UserMessages::DefaultButton::Cancel)) {
         return false;
     }
     m_view->removeTrayIcon();
     return true;
 }
 
+bool Application::chooseTrayMenuItem(forms::TrayMenuItem item) {
+    switch (item) {
+        case forms::TrayMenuItem::ToggleWindow:
+            toggleShown();
+            break;
+        case forms::TrayMenuItem::RunNow:
+            runNow();
+            break;
+        case forms::TrayMenuItem::StopAll:
+            stopAll();
+            break;
+        case forms::TrayMenuItem::EnableAll:
+            enableAll();
+            break;
+        case forms::TrayMenuItem::History:
+            openHistoryWindow();
+            break;
+        case forms::TrayMenuItem::Exit:
+            return confirmClose();
+    }
+    return false;
+}
+
 std::string Application::answerRequest(std::string_view request) {
     if (request == kShowRequest) {
         showWindow();
+    } else if (request == kStatusRequest) {
+        return statusReport(m_table, m_history);
     }
     return {};
 }
@@ -219,6 +264,21 @@ void Application::refreshTaskList() {
 
 void Application::installTrayIcon() {
     m_view->installTrayIcon();
+}
+
+void Application::taskEvaluated(const Task& task, bool heldBefore, bool holdsNow) {
+    const std::uint64_t before = m_history.addedCount();
+    m_history.recordEvaluation(task, heldBefore, holdsNow, m_engine.clock());
+    if (m_history.addedCount() == before) {
+        return;
+    }
+    m_view->refreshHistory();
+    if (!m_options.notifications) {
+        return;
+    }
+    if (const std::optional<Notification> note = notificationFor(task, holdsNow)) {
+        m_view->showNotification(note->title, note->text);
+    }
 }
 
 }  // namespace vardex

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app/change_detection.h"
+#include "app/forms.h"
+#include "app/history.h"
 #include "app/main_view.h"
 #include "app/task_rows.h"
 #include "core/config_file.h"
@@ -60,7 +62,11 @@ public:
     TaskTable& table() { return m_table; }
     std::int32_t interval() const { return m_interval; }
     const ConfigFile& config() const { return m_config; }
-    const DetectionSettings& detectionSettings() const { return m_detectionSettings; }
+    // The program's own settings, kept in the configuration file after the tasks.
+    const ConfigOptions& options() const { return m_options; }
+    const DetectionSettings& detectionSettings() const { return m_options.detection; }
+    // What the rules did since the program started.
+    const History& history() const { return m_history; }
     // The mode of the last opening of the task editor (0: a new task); it outlives the editor.
     std::int32_t editedTaskId() const { return m_editedTaskId; }
 
@@ -95,8 +101,11 @@ public:
     // The buttons.
     void addTask();
     void stopAll();
+    // The inverse of stopAll: every task enabled, saved.
+    void enableAll();
     void runNow() { m_engine.cycle.runNow(); }
     void openSettingsWindow();
+    void openHistoryWindow();
     void showHelp();
     // A click of the check box "开机自动启动", with its state after the click.
     void applyLogonTask(bool checkedAfterClick);
@@ -106,16 +115,21 @@ public:
     // Show the window, refreshed.
     void showWindow();
 
-    // The window is to close. Asks first; true when the user agreed, and the tray icon is then
-    // gone: the program ends. Nothing is saved on the way out.
+    // The window is to close. Asks first, with Cancel as the default answer; true when the user
+    // agreed, and the tray icon is then gone: the program ends. Nothing is saved on the way out.
     bool confirmClose();
+
+    // An item of the tray icon's menu. True when the program is to end (Exit, confirmed).
+    bool chooseTrayMenuItem(forms::TrayMenuItem item);
 
     // A request from a later start of the program; the answer to send back.
     std::string answerRequest(std::string_view request);
 
-    // MonitorHost: the engine's calls into the interface.
+    // MonitorHost: the engine's calls into the interface, and what the rules did, which goes
+    // into the history (and to the desktop when notifications are on).
     void refreshTaskList() override;
     void installTrayIcon() override;
+    void taskEvaluated(const Task& task, bool heldBefore, bool holdsNow) override;
 
 private:
     class LogonBox;
@@ -127,7 +141,8 @@ private:
     UserMessages& m_messages;
     TaskTable m_table;
     std::int32_t m_interval = 0;
-    DetectionSettings m_detectionSettings;
+    ConfigOptions m_options;
+    History m_history;
     MonitorEngine m_engine;
     ChangeDetection m_changes;
     LogonTaskSwitch m_logon;

@@ -15,6 +15,8 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments) {
         line.request = CommandLine::Request::Help;
     } else if (has("--version")) {
         line.request = CommandLine::Request::Version;
+    } else if (has("--status")) {
+        line.request = CommandLine::Request::Status;
     }
     line.startHidden = !arguments.empty();
     return line;
@@ -32,6 +34,8 @@ std::string usageText(const std::string& programName) {
            "-autorun) the program starts hidden, with only its notification-area icon.\n"
            "Starting it again while it runs shows the running program's window.\n"
            "\n"
+           "  --status   print the running program's rules with their outcome and its recent\n"
+           "             history, and exit (1 when no program runs on this configuration)\n"
            "  --help     print this help and exit\n"
            "  --version  print the version and exit\n";
 }

@@ -7,9 +7,9 @@
 namespace vardex {
 
 // What the command line asks for. Any argument at all starts the program hidden (the logon
-// entry passes "-autorun"); --help and --version print and end, as every command does.
+// entry passes "-autorun"); --help, --version and --status print and end, as every command does.
 struct CommandLine {
-    enum class Request { Run, Help, Version };
+    enum class Request { Run, Help, Version, Status };
     Request request = Request::Run;
     bool startHidden = false;
 };

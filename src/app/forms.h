@@ -82,6 +82,9 @@ inline constexpr Control kStopAllButton =
     button("按钮全部停止", "全部停止", {72, 15, 62, 25}, kButtonGroup.name);
 inline constexpr Control kRunNowButton =
     button("按钮立即执行", "立即执行", {136, 15, 62, 25}, kButtonGroup.name);
+// In the free space of the row, one step of 64 pixels after "立即执行".
+inline constexpr Control kHistoryButton =
+    button("按钮活动记录", text::kHistoryTitle, {200, 15, 62, 25}, kButtonGroup.name);
 inline constexpr Control kSettingsButton =
     button("按钮设置", "设置", {432, 16, 62, 24}, kButtonGroup.name);
 inline constexpr Control kLogonCheckBox = control(
@@ -92,9 +95,10 @@ inline constexpr Control kTimer =
 // above the group box.
 inline constexpr Control kHelpButton = button("按钮帮助", "帮助", {504, 15, 62, 25});
 
+// In the order the keyboard visits them.
 inline constexpr std::array kMainWindowControls = {
-    kTaskList,       kButtonGroup,   kAddTaskButton, kStopAllButton, kRunNowButton,
-    kSettingsButton, kLogonCheckBox, kTimer,         kHelpButton,
+    kTaskList,      kButtonGroup,    kAddTaskButton, kStopAllButton, kRunNowButton,
+    kHistoryButton, kSettingsButton, kLogonCheckBox, kTimer,         kHelpButton,
 };
 inline constexpr Form kMainWindow{
     "主窗口", text::kMainWindowTitle, {50, 50, 701, 355}, kMainWindowControls};
@@ -128,6 +132,44 @@ inline constexpr std::string_view kToggleTaskItem = "启用\\禁用";
 inline constexpr std::string_view kEditTaskItem = "编辑";
 inline constexpr std::string_view kRemoveTaskItem = "移除";
 inline constexpr std::array kListMenuItems = {kToggleTaskItem, kEditTaskItem, kRemoveTaskItem};
+
+// The tray icon's menu (a right click on the icon), in this order.
+enum class TrayMenuItem { ToggleWindow, RunNow, StopAll, EnableAll, History, Exit };
+
+struct TrayMenuEntry {
+    TrayMenuItem item = TrayMenuItem::ToggleWindow;
+    std::string_view text;
+    // A line above the item: ending the program stands apart from the rest.
+    bool separated = false;
+};
+
+inline constexpr std::string_view kTrayMenuName = "托盘菜单";
+inline constexpr std::array<TrayMenuEntry, 6> kTrayMenu = {{
+    {TrayMenuItem::ToggleWindow, text::kToggleWindowItem, false},
+    {TrayMenuItem::RunNow, kRunNowButton.text, false},
+    {TrayMenuItem::StopAll, kStopAllButton.text, false},
+    {TrayMenuItem::EnableAll, text::kEnableAllItem, false},
+    {TrayMenuItem::History, kHistoryButton.text, false},
+    {TrayMenuItem::Exit, text::kExitItem, true},
+}};
+
+// The window "活动记录": one report list of what the rules did, newest first.
+inline constexpr Control kHistoryList =
+    control("活动记录列表", ControlKind::ListView, {}, {8, 8, 680, 312});
+inline constexpr std::array kHistoryControls = {kHistoryList};
+inline constexpr Form kHistoryWindow{
+    "活动记录", text::kHistoryTitle, {80, 80, 696, 328}, kHistoryControls};
+
+inline constexpr std::size_t kHistoryColumnCount = 5;
+// The time column holds the longest time text ("2026年12月31日23时59分59秒"); the last column
+// takes whatever width is left.
+inline constexpr std::array<ListColumn, kHistoryColumnCount> kHistoryColumns = {{
+    {text::kTimeColumn, 190, Alignment::Left},
+    {kTaskListColumns[0].title, 30, Alignment::Left},
+    {kTaskListColumns[2].title, 70, Alignment::Center},
+    {kTaskListColumns[3].title, 230, Alignment::Left},
+    {kTaskListColumns[5].title, 140, Alignment::Left},
+}};
 
 // The task editor: its fixed controls, and row 1 of each kind of row, which every further row of
 // that kind copies.
@@ -188,11 +230,15 @@ inline constexpr std::array<RowControl, 5> kActionRow = {{
 
 inline constexpr Control kIntervalEdit =
     control("编辑框检测间隔", ControlKind::EditBox, "5000", {152, 15, 88, 32});
-inline constexpr Control kIntervalOkButton = button("按钮确定间隔", text::kOk, {102, 240, 96, 24});
+// The program's own settings stand below the labels, one line each; the button and the window
+// move down by as much.
+inline constexpr Control kNotificationCheckBox =
+    control("通知选择框", ControlKind::CheckBox, text::kNotificationChoice, {32, 152, 248, 16});
 inline constexpr Control kImmediateDetectionBox =
-    control("选择框立即检测", ControlKind::CheckBox, text::kImmediateDetection, {32, 176, 248, 20});
+    control("选择框立即检测", ControlKind::CheckBox, text::kImmediateDetection, {32, 176, 248, 16});
 inline constexpr Control kExitGraceEdit =
-    control("编辑框退出等待", ControlKind::EditBox, "0", {152, 202, 88, 24});
+    control("编辑框退出等待", ControlKind::EditBox, "0", {152, 200, 88, 24});
+inline constexpr Control kIntervalOkButton = button("按钮确定间隔", text::kOk, {102, 240, 96, 24});
 
 inline constexpr std::array kSettingsControls = {
     label("标签1", "请输入进程检测间隔", {32, 23, 112, 16}),
@@ -204,10 +250,11 @@ inline constexpr std::array kSettingsControls = {
           "注意：如果间隔太短，可能造成上次的启动进程动作未完成时，下次检测又到了，满足其他条件导致"
           "进程又被杀死！",
           {32, 104, 248, 40}),
+    kNotificationCheckBox,
     kImmediateDetectionBox,
-    label("标签退出等待", text::kExitGraceLabel, {32, 206, 112, 16}),
+    label("标签退出等待", text::kExitGraceLabel, {32, 204, 112, 16}),
     kExitGraceEdit,
-    label("标签秒", text::kSecondsUnit, {248, 206, 32, 16}),
+    label("标签秒", text::kSecondsUnit, {248, 204, 32, 16}),
     kIntervalOkButton,
 };
 inline constexpr Form kSettingsWindow{"设置", "设置", {50, 50, 307, 313}, kSettingsControls};

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 namespace vardex {
 
@@ -49,6 +50,21 @@ public:
     // The modal windows; each returns when its window has closed.
     virtual void showTaskEditor(TaskEditorModel& editor) = 0;
     virtual void showSettingsWindow(SettingsModel& settings) = 0;
+
+    // After the task editor stored the task at `position`: the list, once it shows the task,
+    // scrolls its rows into view and selects its task row.
+    virtual void revealTask(std::int32_t position) = 0;
+
+    // The window "活动记录", not modal: Application::history(), newest first. Asked again while
+    // it is open, it comes to the front.
+    virtual void showHistoryWindow() = 0;
+    // The history has new entries; an open history window shows them. Requests may be
+    // coalesced.
+    virtual void refreshHistory() = 0;
+
+    // A short desktop notification (the desktop's notification service, a balloon on the tray
+    // icon); nothing where there is none.
+    virtual void showNotification(std::string_view title, std::string_view text) = 0;
 };
 
 }  // namespace vardex

@@ -8,8 +8,9 @@ namespace vardex {
 
 SettingsModel::SettingsModel(SettingsServices services)
     : m_services(std::move(services)),
-      m_immediate(m_services.detection.immediate),
-      m_exitGraceText(intToText(m_services.detection.exitGraceSeconds)) {}
+      m_notifications(m_services.options.notifications),
+      m_immediate(m_services.options.detection.immediate),
+      m_exitGraceText(intToText(m_services.options.detection.exitGraceSeconds)) {}
 
 std::string SettingsModel::intervalText() const {
     return intToText(m_services.interval);
@@ -28,9 +29,10 @@ bool SettingsModel::apply(std::string_view typed) {
     }
     m_services.setTimerPeriod(value);
     m_services.interval = value;
+    m_services.options.notifications = m_notifications;
     const DetectionSettings detection{m_immediate, grace};
-    if (detection != m_services.detection) {
-        m_services.detection = detection;
+    if (detection != m_services.options.detection) {
+        m_services.options.detection = detection;
         if (m_services.applyDetection) {
             m_services.applyDetection();
         }

@@ -118,7 +118,9 @@ StoreResult TaskEditorModel::store() {
         return {*failure};
     }
     // A task that is no longer in the table is not stored; the editor closes all the same.
-    m_services.table.storeTask(std::get<Task>(read), true);
+    Task& task = std::get<Task>(read);
+    m_services.table.storeTask(task, true);
+    m_storedTaskId = task.id >= 1 && task.id <= m_services.table.count() ? task.id : 0;
     if (m_services.refreshTaskList) {
         m_services.refreshTaskList();
     }

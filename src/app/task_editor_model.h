@@ -88,6 +88,9 @@ public:
     // editor then closes. The first failing row stops it with its message, and everything stays
     // as the user left it.
     StoreResult store();
+    // The position of the task the last "确定" stored; 0 while none was stored (also when the
+    // edited task had gone from the table, which then stores nothing).
+    std::int32_t storedTaskId() const { return m_storedTaskId; }
 
 private:
     EditorRow* rowAt(RowKind kind, std::int32_t row);
@@ -98,6 +101,7 @@ private:
     const std::int32_t m_editedTaskId;
     std::array<std::vector<EditorRow>, 2> m_rows;
     ProcessPicker m_picker;
+    std::int32_t m_storedTaskId = 0;
 };
 
 }  // namespace vardex

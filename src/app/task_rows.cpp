@@ -10,30 +10,30 @@ namespace {
 
 enum Column : std::size_t { kId, kEnabled, kJudgement, kProcess, kCondition, kStatus };
 
-std::string presenceWord(ProcessPresence presence) {
-    return std::string(text::kPresenceWords[presence == ProcessPresence::Exists ? 0 : 1]);
-}
-
-std::string joinWord(ConditionJoin join) {
-    return std::string(text::kJoinWords[join == ConditionJoin::And ? 1 : 0]);
-}
-
-std::string actionKindWord(ActionKind kind) {
-    switch (kind) {
-        case ActionKind::Start:
-        case ActionKind::LowPrivilegeStart:
-            return std::string(text::kActionKindWords[static_cast<std::size_t>(kind)]);
-        default:
-            // A kind the program does not know reads as End.
-            return std::string(text::kActionKindWords[static_cast<std::size_t>(ActionKind::End)]);
-    }
-}
-
 bool startsProgram(ActionKind kind) {
     return kind == ActionKind::Start || kind == ActionKind::LowPrivilegeStart;
 }
 
 }  // namespace
+
+std::string_view presenceWord(ProcessPresence presence) {
+    return text::kPresenceWords[presence == ProcessPresence::Exists ? 0 : 1];
+}
+
+std::string_view joinWord(ConditionJoin join) {
+    return text::kJoinWords[join == ConditionJoin::And ? 1 : 0];
+}
+
+std::string_view actionKindWord(ActionKind kind) {
+    switch (kind) {
+        case ActionKind::Start:
+        case ActionKind::LowPrivilegeStart:
+            return text::kActionKindWords[static_cast<std::size_t>(kind)];
+        default:
+            // A kind the program does not know reads as End.
+            return text::kActionKindWords[static_cast<std::size_t>(ActionKind::End)];
+    }
+}
 
 std::string actionProgramText(const Action& action) {
     return startsProgram(action.kind) ? targetFullPath(action) : action.targetName;
@@ -46,6 +46,8 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
         const Task& task = table.at(position);
         TaskListRow taskRow;
         taskRow.itemValue = position;
+        taskRow.taskEnabled = task.enabled;
+        taskRow.lastRunText = task.lastRunText;
         taskRow.cells[kId] = intToText(task.id);
         taskRow.cells[kEnabled] = task.enabled ? text::kEnabled : text::kDisabled;
         taskRow.cells[kStatus] = task.statusText;
@@ -54,19 +56,18 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
         for (std::size_t j = 0; j < task.conditions.size(); ++j) {
             const Condition& condition = task.conditions[j];
             if (j > 0) {
-                rows.push_back(TaskListRow{{}, position});
+                rows.push_back(TaskListRow{{}, position, task.enabled, {}});
             }
             TaskListRow& row = rows.back();
             // The first condition's join is never shown.
-            row.cells[kJudgement] =
-                j == 0 ? std::string(text::kFirstConditionWord) : joinWord(condition.join);
+            row.cells[kJudgement] = j == 0 ? text::kFirstConditionWord : joinWord(condition.join);
             row.cells[kProcess] = condition.processName;
             row.cells[kCondition] = presenceWord(condition.presence);
             row.cells[kStatus] = condition.statusText;
         }
 
         for (const Action& action : task.actions) {
-            TaskListRow row{{}, position};
+            TaskListRow row{{}, position, task.enabled, {}};
             row.cells[kJudgement] = actionKindWord(action.kind);
             row.cells[kProcess] = actionProgramText(action);
             row.cells[kCondition] = text::kActionConditionCell;
@@ -75,6 +76,17 @@ std::vector<TaskListRow> buildTaskRows(const TaskTable& table) {
         }
     }
     return rows;
+}
+
+std::string cellTooltip(const TaskListRow& row, std::size_t column) {
+    std::string tip = row.cells.at(column);
+    if (!row.lastRunText.empty()) {
+        if (!tip.empty()) {
+            tip.push_back('\n');
+        }
+        tip.append(text::kLastRunLabel).append(row.lastRunText);
+    }
+    return tip;
 }
 
 }  // namespace vardex

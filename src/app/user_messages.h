@@ -9,11 +9,14 @@ namespace vardex {
 // return when the user has closed the message.
 class UserMessages {
 public:
+    // The button that Enter presses while a question is open.
+    enum class DefaultButton { Ok, Cancel };
+
     virtual ~UserMessages() = default;
     // A message with the button OK.
     virtual void info(std::string_view text) = 0;
     // A question with OK and Cancel; true only for OK (Cancel, Escape and the close box say no).
-    virtual bool confirm(std::string_view text) = 0;
+    virtual bool confirm(std::string_view text, DefaultButton defaultButton) = 0;
 };
 
 }  // namespace vardex

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "core/json_text.h"
 #include "core/text.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -23,19 +22,6 @@ bool makeParentFolder(const std::string& path, std::error_code& error) {
         folder.remove_suffix(1);
     }
     return folder.empty() || makeFolders(std::string(folder), error);
-}
-
-// Whether a file that could not be read holds anything that a save would lose: text that is not
-// blank, or anything but zero bytes and blanks behind the zero byte where the text ends (a file
-// in a two-byte encoding, say).
-bool holdsContent(std::string_view bytes, std::string_view text) {
-    if (!isBlankLiteral(text)) {
-        return true;
-    }
-    const std::size_t end = bytes.find('\0');
-    constexpr std::string_view kNothing("\0 \t\n\v\f\r", 7);
-    return end != std::string_view::npos &&
-           bytes.find_first_not_of(kNothing, end) != std::string_view::npos;
 }
 
 }  // namespace
@@ -98,7 +84,7 @@ ConfigFile ConfigFile::forExecutable(const std::string& executablePath) {
 
 void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
                             const std::function<void(std::int32_t)>& onInterval,
-                            DetectionSettings* detection) {
+                            ConfigOptions* options) {
     if (!fileExists(m_path)) {
         std::error_code error;
         const bool created = makeParentFolder(m_path, error) &&
@@ -117,10 +103,11 @@ void ConfigFile::loadConfig(TaskTable& table, std::int32_t& interval,
     if (!readable) {
         reportFailure("cannot read the rules file " + m_path, error);
     }
-    const std::string text = readable ? decodeConfigBytes(bytes) : std::string();
-    const bool parsed = readConfigText(text, table, interval, onInterval, detection);
-    // Whatever the file held that could not be read is the user's: the next save keeps it first.
-    m_backupPending = !parsed && (!readable || holdsContent(bytes, text));
+    const DecodedConfig decoded = readable ? decodeConfigBytes(bytes) : DecodedConfig{};
+    const bool whole = readConfigText(decoded.text, table, interval, onInterval, options);
+    // Whatever the file held that the load could not keep is the user's: the next save keeps a
+    // copy of the file first.
+    m_backupPending = !readable || !decoded.whole || !whole;
 }
 
 bool ConfigFile::keepUnreadableFile(std::error_code& error) {
@@ -143,28 +130,40 @@ bool ConfigFile::keepUnreadableFile(std::error_code& error) {
 }
 
 bool ConfigFile::saveConfig(const TaskTable& table, std::int32_t interval,
-                            const DetectionSettings* detection) {
-    const std::string text = writeConfigText(table, interval, detection);
+                            const ConfigOptions& options) {
+    const std::string text = writeConfigText(table, interval, options);
     std::error_code error;
     if (!makeParentFolder(m_path, error)) {
-        reportFailure("cannot save the rules to " + m_path, error);
-        return false;
+        return saveFailed("cannot save the rules to " + m_path, error);
+    }
+    // Whether the save may replace what is there is settled before anything of it is copied.
+    if (!isReplaceable(m_path, error)) {
+        return saveFailed("cannot save the rules to " + m_path, error);
     }
     if (m_backupPending) {
         // Without a copy of the unreadable file, overwriting it would lose it for good.
         if (!keepUnreadableFile(error)) {
-            reportFailure(
+            return saveFailed(
                 "cannot keep a copy of the unread rules file " + m_path + " before saving over it",
                 error);
-            return false;
         }
         m_backupPending = false;
     }
     if (!writeFileAtomically(m_path, text, error)) {
-        reportFailure("cannot save the rules to " + m_path, error);
-        return false;
+        return saveFailed("cannot save the rules to " + m_path, error);
     }
+    m_lastSaveFailure.clear();
     return true;
+}
+
+bool ConfigFile::saveFailed(const std::string& what, const std::error_code& error) {
+    // Every change the user makes saves; a reason that stays is said once, not at every change.
+    std::string failure = what + ": " + error.message();
+    if (failure != m_lastSaveFailure) {
+        reportFailure(what, error);
+        m_lastSaveFailure = std::move(failure);
+    }
+    return false;
 }
 
 void startupLoad(ConfigFile& file, TaskTable& table, std::int32_t& interval,

@@ -47,25 +47,29 @@ public:
     // seed file or with the sample. When it cannot be created either, the table and the interval
     // stay as they are.
     // `onInterval` (may be empty) receives the new interval before any task is read, so that the
-    // caller can set its timer's period first. `detection`, when given, receives the detection
-    // settings (the defaults when the file lacks them).
+    // caller can set its timer's period first. `options`, when given, receives the program's own
+    // settings.
     void loadConfig(TaskTable& table, std::int32_t& interval,
                     const std::function<void(std::int32_t)>& onInterval = {},
-                    DetectionSettings* detection = nullptr);
+                    ConfigOptions* options = nullptr);
 
     // Writes the interval and the whole table, replacing the file in one step. When the file
-    // found at load time held something that could not be read, it is first kept beside itself
-    // as <name>.bak (or .bak.1, .bak.2, ...), once. False when the file could not be written.
-    // The detection settings, when given, are written too.
+    // found at load time held something that the load could not keep (it could not be read, was
+    // read as GBK, held a member of another type or one it does not know), it is first kept beside
+    // itself as <name>.bak (or .bak.1, .bak.2, ...), once; when no copy can be made, nothing is
+    // saved over it. False when the file could not be written; the reason goes to standard error,
+    // once while it stays the same.
     bool saveConfig(const TaskTable& table, std::int32_t interval,
-                    const DetectionSettings* detection = nullptr);
+                    const ConfigOptions& options = {});
 
 private:
     bool keepUnreadableFile(std::error_code& error);
+    bool saveFailed(const std::string& what, const std::error_code& error);
 
     std::string m_path;
     std::string m_seedPath;
     bool m_backupPending = false;
+    std::string m_lastSaveFailure;
 };
 
 // Start-up: the interval (handed to setTimerPeriod before any task is read), then the tasks,

@@ -1,6 +1,7 @@
 #include "core/config_format.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <span>
 
 #include "core/json_document.h"
@@ -44,6 +45,50 @@ std::string lengthenBackslashRuns(std::string_view text) {
         }
     }
     return out;
+}
+
+// Whether text with bytes that are no UTF-8 is UTF-8 all the same: more of its non-ASCII bytes
+// form UTF-8 characters than stand alone. One stray byte in a UTF-8 file does not make it GBK;
+// GBK text, whose byte pairs only now and then happen to form a UTF-8 character, stays GBK.
+bool looksLikeUtf8(std::string_view bytes) {
+    if (isValidUtf8(bytes)) {
+        return true;
+    }
+    std::size_t inCharacters = 0;
+    std::size_t stray = 0;
+    for (std::size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        char32_t codePoint = 0;
+        const std::size_t length = decodeUtf8Char(bytes, i, codePoint);
+        if (length == 0) {
+            ++stray;
+            ++i;
+        } else {
+            inCharacters += length;
+            i += length;
+        }
+    }
+    return inCharacters > stray;
+}
+
+// Whether an object has no member but the named ones: a save writes only those.
+bool knowsEveryMember(const JsonValue& object, std::initializer_list<std::string_view> names) {
+    if (!object.isObject()) {
+        return true;
+    }
+    return std::all_of(object.asObject().begin(), object.asObject().end(),
+                       [&](const JsonMember& member) {
+                           return std::find(names.begin(), names.end(), member.name) != names.end();
+                       });
+}
+
+// Whether a member is missing or null (nothing to lose), or, taken out as the reader takes it,
+// of the type the reader uses.
+bool isNothingOr(const JsonValue* member, const JsonDocument& taken, JsonValue::Type type) {
+    return member == nullptr || member->isNullish() || taken.value().type() == type;
 }
 
 // The sample's tasks: conditions as (join, name, presence), actions as (folder as written in the
@@ -115,34 +160,53 @@ std::string sampleConfig() {
     return out;
 }
 
-std::string decodeConfigBytes(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
+DecodedConfig decodeConfigBytes(std::string_view bytes) {
+    DecodedConfig decoded;
+    const std::size_t zero = bytes.find('\0');
+    if (zero != std::string_view::npos) {
+        // Zero bytes and blanks behind the end are nothing; anything else is left unread.
+        constexpr std::string_view kNothing("\0 \t\n\v\f\r", 7);
+        decoded.whole = bytes.find_first_not_of(kNothing, zero) == std::string_view::npos;
+        bytes = bytes.substr(0, zero);
+    }
     if (bytes.starts_with("\xEF\xBB\xBF")) {
         bytes.remove_prefix(3);
     }
-    std::string text = isValidUtf8(bytes) ? std::string(bytes) : legacyToUtf8(bytes);
+    std::string text;
+    if (looksLikeUtf8(bytes)) {
+        text = bytes;
+    } else {
+        text = legacyToUtf8(bytes);
+        decoded.whole = false;  // saved as UTF-8: the file's own bytes are kept beside it
+    }
     std::size_t pair = text.find("\r\n");
     if (pair == std::string::npos) {
-        return text;
+        decoded.text = std::move(text);
+        return decoded;
     }
-    std::string out;
-    out.reserve(text.size());
+    decoded.text.reserve(text.size());
     std::size_t start = 0;
     for (; pair != std::string::npos; start = pair + 2, pair = text.find("\r\n", start)) {
-        out.append(text, start, pair - start);
+        decoded.text.append(text, start, pair - start);
     }
-    out.append(text, start);
-    return out;
+    decoded.text.append(text, start);
+    return decoded;
 }
 
 bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& interval,
-                    const std::function<void(std::int32_t)>& onInterval,
-                    DetectionSettings* detection) {
+                    const std::function<void(std::int32_t)>& onInterval, ConfigOptions* options) {
     table.clear();
     JsonDocument root;
     root.parse(text);
+    // Blank text holds nothing to lose; any other text that is no object holds what no table can.
+    bool whole = root.value().isObject() || isBlankLiteral(text);
+    whole = knowsEveryMember(root.value(), {"period", "config", "notification", "detectImmediately",
+                                            "exitGraceSeconds"}) &&
+            whole;
 
-    interval = textToInt(root.getObject("period").toText());
+    const JsonDocument period = root.getObject("period");
+    whole = isNothingOr(root.value().find("period"), period, JsonValue::Type::Number) && whole;
+    interval = textToInt(period.toText());
     if (interval <= 0) {
         interval = kDefaultInterval;
     }
@@ -155,15 +219,39 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
     const auto element = [](const JsonDocument& list, std::size_t index) {
         return list.getElementObject(index).getObject("");
     };
+    // A list member: what it holds must be a list of objects with the given members.
+    const auto readsWhole = [&whole](const JsonValue& parent, std::string_view name,
+                                     const JsonDocument& list) {
+        whole = isNothingOr(parent.find(name), list, JsonValue::Type::Array) && whole;
+    };
+    const auto itemReadsWhole = [&whole](const JsonValue& item,
+                                         std::initializer_list<std::string_view> names) {
+        whole = item.isObject() && knowsEveryMember(item, names) && whole;
+        // Item members are read as texts exactly as stored: anything else reads as "".
+        if (item.isObject()) {
+            for (const JsonMember& member : item.asObject()) {
+                whole = (member.value.isString() || member.value.isNull()) && whole;
+            }
+        }
+    };
     const JsonDocument config = root.getObject("config");
+    readsWhole(root.value(), "config", config);
     for (std::int32_t i = 0; i < config.count(); ++i) {
         const JsonDocument taskDoc = element(config, i);
+        const JsonValue& taskValue = taskDoc.value();
+        whole = taskValue.isObject() &&
+                knowsEveryMember(taskValue, {"enable", "condition", "action"}) && whole;
         Task task;
-        task.enabled = asciiLower(taskDoc.getObject("enable").toText()) == "true";
+        const JsonDocument enable = taskDoc.getObject("enable");
+        whole = isNothingOr(taskValue.find("enable"), enable, JsonValue::Type::Boolean) && whole;
+        task.enabled = asciiLower(enable.toText()) == "true";
         const JsonDocument conditions = taskDoc.getObject("condition");
+        readsWhole(taskValue, "condition", conditions);
         task.conditions.reserve(conditions.count());
         for (std::int32_t j = 0; j < conditions.count(); ++j) {
             const JsonDocument item = element(conditions, j);
+            itemReadsWhole(item.value(),
+                           {"conditionType", "conditionProcessName", "conditionProcessExist"});
             Condition& condition = task.conditions.emplace_back();
             condition.join = static_cast<ConditionJoin>(textToInt(item.getText("conditionType")));
             condition.processName = item.getText("conditionProcessName");
@@ -171,9 +259,12 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
                 static_cast<ProcessPresence>(textToInt(item.getText("conditionProcessExist")));
         }
         const JsonDocument actions = taskDoc.getObject("action");
+        readsWhole(taskValue, "action", actions);
         task.actions.reserve(actions.count());
         for (std::int32_t j = 0; j < actions.count(); ++j) {
             const JsonDocument item = element(actions, j);
+            itemReadsWhole(item.value(),
+                           {"targetProcessPath", "targetProcessName", "targetAction"});
             Action& action = task.actions.emplace_back();
             action.targetPath = collapseBackslashPairs(item.getText("targetProcessPath"));
             action.targetName = item.getText("targetProcessName");
@@ -181,19 +272,31 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
         }
         table.append(std::move(task));
     }
-    if (detection != nullptr) {
-        *detection = DetectionSettings{};
+    // The program's own settings, after the document's members.
+    const JsonDocument notification = root.getObject("notification");
+    whole =
+        isNothingOr(root.value().find("notification"), notification, JsonValue::Type::Boolean) &&
+        whole;
+    const JsonDocument immediate = root.getObject("detectImmediately");
+    whole =
+        isNothingOr(root.value().find("detectImmediately"), immediate, JsonValue::Type::Boolean) &&
+        whole;
+    const JsonDocument grace = root.getObject("exitGraceSeconds");
+    whole =
+        isNothingOr(root.value().find("exitGraceSeconds"), grace, JsonValue::Type::Number) && whole;
+    if (options != nullptr) {
+        *options = ConfigOptions{};
+        options->notifications = asciiLower(notification.toText()) == "true";
         // Only false turns it off; whatever else stands there keeps the default.
-        detection->immediate = root.getObject("detectImmediately").toText() != "false";
-        detection->exitGraceSeconds =
-            std::clamp(textToInt(root.getObject("exitGraceSeconds").toText()), 0,
-                       DetectionSettings::kMaxExitGraceSeconds);
+        options->detection.immediate = immediate.toText() != "false";
+        options->detection.exitGraceSeconds =
+            std::clamp(textToInt(grace.toText()), 0, DetectionSettings::kMaxExitGraceSeconds);
     }
-    return root.value().isObject();
+    return whole;
 }
 
 std::string writeConfigText(const TaskTable& table, std::int32_t interval,
-                            const DetectionSettings* detection) {
+                            const ConfigOptions& options) {
     // Written straight into the text: every value is a string, so no document is needed, and a
     // large table saves without building one.
     std::string out;
@@ -232,9 +335,14 @@ std::string writeConfigText(const TaskTable& table, std::int32_t interval,
             member("targetAction", number(a.kind));
         });
     });
-    if (detection != nullptr) {
-        member("detectImmediately", detection->immediate ? "true" : "false");
-        member("exitGraceSeconds", intToText(detection->exitGraceSeconds));
+    if (options.notifications) {
+        member("notification", "true");
+    }
+    if (!options.detection.immediate) {
+        member("detectImmediately", "false");
+    }
+    if (options.detection.exitGraceSeconds != 0) {
+        member("exitGraceSeconds", intToText(options.detection.exitGraceSeconds));
     }
     out.push_back('}');
     return out;

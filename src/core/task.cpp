@@ -1,7 +1,5 @@
 #include "core/task.h"
 
-#include <algorithm>
-
 namespace vardex {
 
 void TaskTable::save() {
@@ -12,36 +10,29 @@ void TaskTable::save() {
 
 void TaskTable::storeTask(Task& task, bool save) {
     if (task.id != 0) {
-        auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
-                               [&](const Task& t) { return t.id == task.id; });
-        if (it == m_tasks.end()) {
+        // Ids are positions, so the record is found without a search, and putting it back
+        // changes no other record's id.
+        if (task.id < 0 || task.id > count()) {
             return;
         }
-        *it = task;
+        m_tasks[static_cast<std::size_t>(task.id - 1)] = task;
         if (save) {
             this->save();
         }
-        renumberTasks();
         return;
     }
     task.id = count() + 1;
     m_tasks.push_back(task);
-    renumberTasks();
     if (save) {
         this->save();
     }
 }
 
 void TaskTable::removeTask(Task& task, bool save) {
-    if (task.id == 0) {
+    if (task.id <= 0 || task.id > count()) {
         return;
     }
-    auto it = std::find_if(m_tasks.begin(), m_tasks.end(),
-                           [&](const Task& t) { return t.id == task.id; });
-    if (it == m_tasks.end()) {
-        return;
-    }
-    m_tasks.erase(it);
+    m_tasks.erase(m_tasks.begin() + (task.id - 1));
     if (save) {
         this->save();
     }
@@ -54,8 +45,9 @@ void TaskTable::renumberTasks() {
     }
 }
 
-void TaskTable::replaceAt(std::int32_t position, const Task& task) {
-    m_tasks.at(position - 1) = task;
+void TaskTable::replaceAt(std::int32_t position, Task task) {
+    task.id = position;
+    m_tasks.at(position - 1) = std::move(task);
 }
 
 void TaskTable::append(Task task) {
@@ -66,6 +58,12 @@ void TaskTable::append(Task task) {
 void TaskTable::disableAll() {
     for (Task& t : m_tasks) {
         t.enabled = false;
+    }
+}
+
+void TaskTable::enableAll() {
+    for (Task& t : m_tasks) {
+        t.enabled = true;
     }
 }
 

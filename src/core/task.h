@@ -59,17 +59,20 @@ public:
 
     // Over the task with the same id, or appended when the id is 0 (the caller's record then
     // receives its new id). A task whose id matches no position is ignored and nothing is saved.
+    // Constant time but for the copy: only a change of membership renumbers.
     void storeTask(Task& task, bool save);
     // Removes the task with the same id; an id of 0 or one that matches nothing does nothing.
     void removeTask(Task& task, bool save);
     void renumberTasks();
 
-    // Replaces the record at a position (1-based) without renumbering or saving.
-    void replaceAt(std::int32_t position, const Task& task);
+    // Replaces the record at a position (1-based), which becomes its id, without saving.
+    void replaceAt(std::int32_t position, Task task);
     void append(Task task);
     void clear() { m_tasks.clear(); }
     // Clears `enabled` in every task; saving is the caller's business.
     void disableAll();
+    // Sets `enabled` in every task; saving is the caller's business.
+    void enableAll();
 
 private:
     void save();

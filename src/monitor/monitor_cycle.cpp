@@ -42,24 +42,58 @@ void MonitorCycle::runCycle() {
     m_lookup.beginSharedLookups();
     const std::int32_t count = m_table.count();
     for (std::int32_t i = 1; i <= count && i <= m_table.count(); ++i) {
-        Task task = m_table.at(i);
-        if (!task.enabled) {
-            continue;
+        if (!m_table.at(i).enabled) {
+            continue;  // kept exactly as it was, and not copied for nothing
         }
-        if (!evaluateConditions(task)) {
+        Task task = m_table.at(i);
+        const bool heldBefore = conditionsHeldAtLastLook(task);
+        const bool holds = evaluateConditions(task);
+        if (!holds) {
             for (Action& action : task.actions) {
                 action.statusText = status::kActionSkipped;
             }
-        } else if (m_actions.runActions(task, m_table)) {
+        } else if (m_actions.runActions(task)) {
             task.lastRunText = formatLastRunText(m_clock.localNow());
         }
-        m_table.replaceAt(i, task);
+        // The one store of the task in this cycle: at its own position, without renumbering.
+        m_table.replaceAt(i, std::move(task));
+        if (m_host) {
+            m_host->taskEvaluated(m_table.at(i), heldBefore, holds);
+        }
     }
     m_lookup.endSharedLookups();
     if (m_host) {
         m_host->refreshTaskList();
     }
     m_cycleBusy = false;
+}
+
+namespace {
+
+// Strictly left to right, no precedence; the first condition's join is not consulted.
+bool combine(bool result, bool holds, std::size_t index, ConditionJoin join) {
+    if (index == 0) {
+        return holds;
+    }
+    if (join == ConditionJoin::And) {
+        return result && holds;
+    }
+    if (join == ConditionJoin::Or) {
+        return result || holds;
+    }
+    return result;
+}
+
+}  // namespace
+
+bool conditionsHeldAtLastLook(const Task& task) {
+    bool result = false;
+    for (std::size_t k = 0; k < task.conditions.size(); ++k) {
+        const Condition& condition = task.conditions[k];
+        result =
+            combine(result, condition.statusText == status::kConditionHolds, k, condition.join);
+    }
+    return result;
 }
 
 bool MonitorCycle::evaluateConditions(Task& task) {
@@ -74,20 +108,12 @@ bool MonitorCycle::evaluateConditions(Task& task) {
                                        ? status::kProcessFound
                                        : status::kProcessMissing;
         }
-        // Strictly left to right, no precedence; the first condition's join is not consulted.
-        if (k == 0) {
-            result = holds;
-        } else if (condition.join == ConditionJoin::And) {
-            result = result && holds;
-        } else if (condition.join == ConditionJoin::Or) {
-            result = result || holds;
-        }
+        result = combine(result, holds, k, condition.join);
         if (holds) {
             condition.statusText = status::kConditionHolds;
         }
         task.conditions[k] = std::move(condition);
     }
-    m_table.storeTask(task, false);
     return result;
 }
 

@@ -15,7 +15,15 @@ public:
     virtual ~MonitorHost() = default;
     virtual void refreshTaskList() = 0;
     virtual void installTrayIcon() = 0;
+    // An enabled task was evaluated and stored back: whether its conditions held at the look
+    // before (as its conditions' status texts said) and whether they hold now. When they hold,
+    // its actions carry the status texts of this run.
+    virtual void taskEvaluated(const Task& /*task*/, bool /*heldBefore*/, bool /*holdsNow*/) {}
 };
+
+// Whether a task's conditions held when they were last evaluated, read from their status texts
+// by the same left-to-right rule; false for conditions never evaluated since loading or editing.
+bool conditionsHeldAtLastLook(const Task& task);
 
 // The monitoring cycle: on every tick, when the set of running processes has changed, every
 // enabled task's conditions are evaluated and its actions run or marked skipped.
@@ -31,6 +39,8 @@ public:
     void timerTick();
     void runNow();
     void runCycle();
+    // Whether the task's conditions, combined, hold; writes each condition's status. The task is
+    // the caller's to store.
     bool evaluateConditions(Task& task);
 
     bool cycleBusy() const { return m_cycleBusy; }

@@ -9,7 +9,7 @@ std::string targetFullPath(const Action& action) {
     return joinFolderAndName(action.targetPath, action.targetName);
 }
 
-bool ProcessActions::runActions(Task& task, TaskTable& table) {
+bool ProcessActions::runActions(Task& task) {
     bool result = true;
     const std::size_t count = task.actions.size();
     for (std::size_t i = 0; i < count; ++i) {
@@ -57,7 +57,6 @@ bool ProcessActions::runActions(Task& task, TaskTable& table) {
         }
         task.actions[i] = std::move(action);
     }
-    table.storeTask(task, false);
     return result;
 }
 

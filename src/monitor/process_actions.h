@@ -17,9 +17,9 @@ public:
     ProcessActions(ProcessLookup& lookup, ProcessPlatform& platform)
         : m_lookup(lookup), m_platform(platform) {}
 
-    // Carries out the task's actions in order, writing each one's status text, then stores the
-    // task back (without saving). True when no action was skipped.
-    bool runActions(Task& task, TaskTable& table);
+    // Carries out the task's actions in order, writing each one's status text. True when no
+    // action was skipped. The task is the caller's to store.
+    bool runActions(Task& task);
 
     // Starts the program at a full path; the process identifier, or 0 on failure.
     std::int32_t startProgram(const std::string& path);

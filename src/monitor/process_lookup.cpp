@@ -178,13 +178,17 @@ const std::vector<ProcessInfo>& ProcessLookup::lookupList() {
 }
 
 bool ProcessLookup::isProcessRunning(std::string& name) {
-    asciiLowerInPlace(name);
+    if (m_spelling == NameSpelling::Lowered) {
+        asciiLowerInPlace(name);
+    }
     return findProcess(name).has_value();
 }
 
 bool ProcessLookup::countsAsRunning(std::string& name) {
-    asciiLowerInPlace(name);
-    return m_grace.holds(name) || findProcess(name).has_value();
+    if (isProcessRunning(name)) {
+        return true;
+    }
+    return !m_grace.empty() && m_grace.holds(asciiLower(name));
 }
 
 std::int32_t ProcessLookup::findProcessId(const std::string& name) {

@@ -9,6 +9,7 @@
 #include "monitor/clock.h"
 #include "monitor/exit_grace.h"
 #include "platform/process.h"
+#include "vardex/build_config.h"
 
 namespace vardex {
 
@@ -22,12 +23,22 @@ struct SnapshotEntry {
 // In the system's enumeration order; never two entries with the same identifier and name.
 using ProcessSnapshot = std::vector<SnapshotEntry>;
 
+// What a lookup does to the name it is asked about. Names always compare with ASCII letters
+// folded. Where file names ignore letter case (Windows), the name is also lowered in the caller's
+// record, so that the table and the file keep every name in lower case. Where they do not
+// (Linux), the name is also the file name of the program a rule starts ("Steam",
+// "Discord.AppImage"): it stays exactly as the user wrote it.
+enum class NameSpelling { Lowered, AsWritten };
+inline constexpr NameSpelling kSystemNameSpelling =
+    kTargetSystem == TargetSystem::Windows ? NameSpelling::Lowered : NameSpelling::AsWritten;
+
 // The process snapshot with its change test, and the lookups by executable name.
 class ProcessLookup {
 public:
     // Without a clock there is no grace after exits.
-    explicit ProcessLookup(ProcessPlatform& platform, Clock* clock = nullptr)
-        : m_platform(platform), m_clock(clock) {}
+    explicit ProcessLookup(ProcessPlatform& platform, NameSpelling spelling = kSystemNameSpelling,
+                           Clock* clock = nullptr)
+        : m_platform(platform), m_spelling(spelling), m_clock(clock) {}
 
     // Enumerates the processes and compares them, as a set of (identifier, name) pairs, with
     // `lastSnapshot`. On a difference `lastSnapshot` takes the new set and the result is true.
@@ -37,8 +48,8 @@ public:
     const ProcessSnapshot& lastSnapshot() const { return m_lastSnapshot; }
     void clearLastSnapshot() { m_lastSnapshot.clear(); }
 
-    // Whether a process of that name runs, letter case aside. The caller's name is replaced by
-    // its lower-case form (ASCII letters only).
+    // Whether a process of that name runs, letter case aside. With NameSpelling::Lowered the
+    // caller's name is replaced by its lower-case form (ASCII letters only).
     bool isProcessRunning(std::string& name);
     // The same, but a process of that name that ended within the grace after exits counts too.
     bool countsAsRunning(std::string& name);
@@ -69,6 +80,7 @@ private:
     const std::vector<ProcessInfo>& lookupList();
 
     ProcessPlatform& m_platform;
+    NameSpelling m_spelling;
     Clock* m_clock;
     ProcessSnapshot m_lastSnapshot;
     ExitGrace m_grace;

@@ -27,6 +27,7 @@ std::optional<Account> accountOf(uid_t uid) {
     account.gid = entry.pw_gid;
     account.name = entry.pw_name != nullptr ? entry.pw_name : "";
     account.home = entry.pw_dir != nullptr ? entry.pw_dir : "";
+    account.shell = entry.pw_shell != nullptr ? entry.pw_shell : "";
     return account;
 }
 

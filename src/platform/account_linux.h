@@ -14,6 +14,7 @@ struct Account {
     gid_t gid = 0;
     std::string name;
     std::string home;
+    std::string shell;
 };
 
 // nullopt when the database has no entry for the user.

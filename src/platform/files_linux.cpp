@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -67,11 +68,20 @@ bool readAll(int fd, std::string& bytes, std::size_t maxBytes, std::error_code& 
     }
 }
 
-void syncFolder(const std::string& folder) {
-    const UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.valid()) {
-        ::fsync(fd.get());
+// Opens a file to read it whole: without waiting for a pipe's writer, and only when it is a
+// regular file. `info` receives what fstat says of it.
+UniqueFd openRegularFile(const std::string& path, struct stat& info, std::error_code& error) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.valid() || ::fstat(fd.get(), &info) != 0) {
+        error = lastSystemError();
+        return UniqueFd();
     }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                      : make_error_code(FileRefusal::NotRegularFile);
+        return UniqueFd();
+    }
+    return fd;
 }
 
 // The prefix of the temporary files for `name`, hidden so that they do not clutter the folder.
@@ -79,6 +89,51 @@ std::string temporaryPrefix(std::string_view name) {
     std::string prefix(".");
     prefix.append(name).append(".tmp.");
     return prefix;
+}
+
+// The file that a save of `path` replaces: the path itself, or a link's target. A link is
+// followed (the link stays, its target gets the new content) only to a regular file of the link's
+// own user, and, unless the tool runs as root, that user must be the tool's: a link kept in a
+// repository of one's settings works, a link planted to another user's file does not. What is
+// there must be a regular file, or nothing. `info` receives what stat says of it.
+bool replaceableFile(const std::string& path, std::string& target, struct stat& info, bool& exists,
+                     std::error_code& error) {
+    target = path;
+    exists = false;
+    struct stat linkInfo {};
+    if (::lstat(path.c_str(), &linkInfo) != 0) {
+        if (errno == ENOENT) {
+            return true;
+        }
+        error = lastSystemError();
+        return false;
+    }
+    if (S_ISLNK(linkInfo.st_mode)) {
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        if (resolved == nullptr) {
+            error = lastSystemError();  // a link to nothing is not followed into a new file
+            return false;
+        }
+        target = resolved;
+        ::free(resolved);
+        if (::lstat(target.c_str(), &info) != 0) {
+            error = lastSystemError();
+            return false;
+        }
+        if (info.st_uid != linkInfo.st_uid || (::geteuid() != 0 && info.st_uid != ::geteuid())) {
+            error = make_error_code(FileRefusal::LinkToAnotherUsersFile);
+            return false;
+        }
+    } else {
+        info = linkInfo;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? std::make_error_code(std::errc::is_a_directory)
+                                      : make_error_code(FileRefusal::NotRegularFile);
+        return false;
+    }
+    exists = true;
+    return true;
 }
 
 bool isAbsolute(const char* path) {
@@ -164,37 +219,49 @@ bool makeFolders(const std::string& folder, std::error_code& error) {
 bool readWholeFile(const std::string& path, std::string& bytes, std::error_code& error,
                    std::size_t maxBytes) {
     bytes.clear();
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat info {};
+    const UniqueFd fd = openRegularFile(path, info, error);
     if (!fd.valid()) {
-        error = lastSystemError();
         return false;
     }
-    struct stat info {};
-    if (::fstat(fd.get(), &info) == 0 && info.st_size > 0 &&
-        static_cast<std::size_t>(info.st_size) <= maxBytes) {
+    if (info.st_size > 0 && static_cast<std::size_t>(info.st_size) <= maxBytes) {
         bytes.reserve(static_cast<std::size_t>(info.st_size));
     }
     return readAll(fd.get(), bytes, maxBytes, error);
 }
 
 bool writeFileAtomically(const std::string& path, std::string_view bytes, std::error_code& error) {
-    std::string target = path;
-    struct stat linkInfo {};
-    if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            ::free(resolved);
-        }
+    std::string target;
+    struct stat old {};
+    bool exists = false;
+    if (!replaceableFile(path, target, old, exists, error)) {
+        return false;
     }
     const std::string folder = folderOf(target);
+    const std::string name(fileNameOf(target));
+    // Everything below happens in the folder that was opened here, so that the file checked
+    // above is the one replaced, even when a part of the path changes meanwhile.
+    const UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.valid()) {
+        error = lastSystemError();
+        return false;
+    }
+    struct stat now {};
+    const bool stillThere = ::fstatat(dir.get(), name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0;
+    if (stillThere != exists ||
+        (exists && (now.st_dev != old.st_dev || now.st_ino != old.st_ino))) {
+        error = std::make_error_code(std::errc::resource_unavailable_try_again);
+        return false;
+    }
     static std::atomic<unsigned> counter{0};
     std::string temporary;
     UniqueFd fd;
     for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        temporary = joinFolderAndName(folder, temporaryPrefix(fileNameOf(target)) +
-                                                  std::to_string(::getpid()) + "." +
-                                                  std::to_string(counter++));
-        fd.reset(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        temporary =
+            temporaryPrefix(name) + std::to_string(::getpid()) + "." + std::to_string(counter++);
+        // A file that replaces another is the user's alone until it has the old one's rights.
+        fd.reset(::openat(dir.get(), temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          exists ? 0600 : 0666));
         if (!fd.valid() && errno != EEXIST) {
             error = lastSystemError();
             return false;
@@ -204,15 +271,13 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::e
         error = std::make_error_code(std::errc::file_exists);
         return false;
     }
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0) {
-        ::fchmod(fd.get(), old.st_mode & 07777);
-        if (::geteuid() == 0) {
-            // Started with root rights: the user's file must stay the user's.
-            [[maybe_unused]] const int ignored = ::fchown(fd.get(), old.st_uid, old.st_gid);
-        }
+    bool ok = true;
+    if (exists) {
+        // Started with root rights: the user's file must stay the user's.
+        ok = (::geteuid() != 0 || ::fchown(fd.get(), old.st_uid, old.st_gid) == 0) &&
+             ::fchmod(fd.get(), old.st_mode & 07777) == 0;
     }
-    bool ok = writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
+    ok = ok && writeAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     if (!ok) {
         error = lastSystemError();
     }
@@ -220,33 +285,48 @@ bool writeFileAtomically(const std::string& path, std::string_view bytes, std::e
         error = lastSystemError();
         ok = false;
     }
-    if (ok && ::rename(temporary.c_str(), target.c_str()) != 0) {
+    if (ok && ::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0) {
         error = lastSystemError();
         ok = false;
     }
     if (!ok) {
-        ::unlink(temporary.c_str());
+        ::unlinkat(dir.get(), temporary.c_str(), 0);
         return false;
     }
-    syncFolder(folder);
+    ::fsync(dir.get());
     return true;
 }
 
+bool isReplaceable(const std::string& path, std::error_code& error) {
+    std::string target;
+    struct stat info {};
+    bool exists = false;
+    return replaceableFile(path, target, info, exists, error);
+}
+
 NewFileResult copyToNewFile(const std::string& source, const std::string& target,
-                            std::error_code& error) {
-    const UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+                            std::error_code& error, std::size_t maxBytes) {
+    struct stat info {};
+    const UniqueFd in = openRegularFile(source, info, error);
     if (!in.valid()) {
-        error = lastSystemError();
         return NewFileResult::Failed;
     }
-    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (static_cast<std::uint64_t>(info.st_size) > maxBytes) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return NewFileResult::Failed;
+    }
+    // Made for the user alone, then given the source's permission bits and, when the tool runs
+    // as root, its owner: a copy of a private file is as private as the file.
+    UniqueFd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (!out.valid()) {
         error = lastSystemError();
         return error == std::errc::file_exists ? NewFileResult::Exists : NewFileResult::Failed;
     }
-    bool ok = true;
+    bool ok = (::geteuid() != 0 || ::fchown(out.get(), info.st_uid, info.st_gid) == 0) &&
+              ::fchmod(out.get(), info.st_mode & 0777) == 0;
     char buffer[65536];
-    for (;;) {
+    std::size_t copied = 0;
+    while (ok) {
         const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
@@ -254,9 +334,12 @@ NewFileResult copyToNewFile(const std::string& source, const std::string& target
         if (n == 0) {
             break;
         }
-        if (n < 0 || !writeAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(n)))) {
+        ok = n > 0 && writeAll(out.get(), std::string_view(buffer, static_cast<std::size_t>(n)));
+        copied += n > 0 ? static_cast<std::size_t>(n) : 0;
+        if (ok && copied > maxBytes) {
+            // A file that grows while it is copied, or a link to one that never ends.
+            errno = EFBIG;
             ok = false;
-            break;
         }
     }
     ok = ok && ::fsync(out.get()) == 0;

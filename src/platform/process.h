@@ -38,7 +38,9 @@ public:
     // Ends the process described by `target` if, and only if, it is still that process.
     virtual bool terminateProcess(const ProcessInfo& target) = 0;
 
-    // Full path of the process's executable; empty when it cannot be read.
+    // Full path of the program file that bears the process's name: its executable, or the script
+    // that an interpreter runs, or the Windows program that Wine runs. Empty when it cannot be
+    // told.
     virtual std::string imagePath(std::int32_t processId) = 0;
 };
 

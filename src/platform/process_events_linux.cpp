@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "platform/proc_connector_linux.h"
-#include "platform/proc_stat_linux.h"
+#include "platform/proc_files_linux.h"
 #include "platform/process_event_filter.h"
 #include "platform/process_events.h"
 #include "platform/report.h"
@@ -199,7 +199,7 @@ private:
     bool m_stopping = false;
 
     // Only the source's own thread touches what follows.
-    ProcessEventFilter m_filter{kKernelNameLength};
+    ProcessEventFilter m_filter{kCommLength};
     std::unique_ptr<ProcConnector> m_connector;
     std::vector<ProcConnector::Event> m_events;
     std::vector<std::int32_t> m_endedNow;

@@ -25,110 +25,25 @@
 
 #include "platform/account_linux.h"
 #include "platform/paths.h"
+#include "platform/proc_files_linux.h"
 #include "platform/process.h"
+#include "platform/process_program_linux.h"
 #include "platform/report.h"
 #include "platform/unique_fd_linux.h"
+#include "platform/user_environment_linux.h"
 
 extern char** environ;
 
 namespace vardex {
 namespace {
 
-constexpr unsigned long kPfKthread = 0x00200000;  // PF_KTHREAD in the flags field of stat
-constexpr std::size_t kCommLength = 15;           // the kernel keeps this many bytes of a name
-
-// Reads a small /proc file. The kernel hands out such a file's whole text in one read when the
-// buffer is large enough, so a short read is the end: no second read just to see end of file.
-std::size_t readSmallFile(int dirFd, const char* name, char* buf, std::size_t size) {
-    const int fd = ::openat(dirFd, name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return 0;
-    }
-    std::size_t total = 0;
-    while (total < size) {
-        const std::size_t want = size - total;
-        const ssize_t n = ::read(fd, buf + total, want);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        total += static_cast<std::size_t>(n);
-        if (static_cast<std::size_t>(n) < want) {
-            break;
-        }
-    }
-    ::close(fd);
-    return total;
-}
-
-// The fields of /proc/PID/stat this layer needs. The line is
-//   pid (comm) state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt
-//   utime stime cutime cstime priority nice num_threads itrealvalue starttime ...
-// comm may itself hold blanks and parentheses, so it runs to the last ")".
-struct StatFields {
-    std::string_view comm;
-    char state = 0;
-    unsigned long flags = 0;
-    std::uint64_t startTime = 0;
-};
-
-std::optional<StatFields> parseStat(std::string_view line) {
-    const std::size_t open = line.find('(');
-    const std::size_t close = line.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open ||
-        close + 2 >= line.size()) {
-        return std::nullopt;
-    }
-    StatFields f;
-    f.comm = line.substr(open + 1, close - open - 1);
-    // Field 3 (state) starts two bytes after ")"; count blanks from there.
-    const char* p = line.data() + close + 2;
-    const char* end = line.data() + line.size();
-    f.state = *p;
-    int field = 3;
-    while (p < end && field < 22) {
-        const char* blank = static_cast<const char*>(std::memchr(p, ' ', end - p));
-        if (!blank) {
-            return std::nullopt;
-        }
-        p = blank + 1;
-        ++field;
-        if (field == 9) {
-            std::from_chars(p, end, f.flags);
-        } else if (field == 22) {
-            std::from_chars(p, end, f.startTime);
-        }
-    }
-    if (field != 22) {
-        return std::nullopt;
-    }
-    return f;
-}
-
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-std::string readLink(int dirFd, const char* name) {
-    char buf[4096];
-    const ssize_t n = ::readlinkat(dirFd, name, buf, sizeof buf);
-    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof buf) {
-        return {};
-    }
-    std::string_view path(buf, static_cast<std::size_t>(n));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (path.size() > kDeleted.size() && path.substr(path.size() - kDeleted.size()) == kDeleted) {
-        path.remove_suffix(kDeleted.size());
-    }
-    return std::string(path);
-}
-
-// The kernel cuts names at 15 bytes. For such a name, the whole one is the base name of argv[0]
-// (split at both separators, so programs under Wine show as "game.exe") or of the executable,
-// whichever begins with the 15 bytes. Read from the process's own folder, and only after checking
-// that the folder still belongs to the process whose stat line gave the short name.
+// The whole name of a process whose kernel name was cut at 15 bytes, read from the process's own
+// folder only after checking that the folder still belongs to the process whose stat line gave
+// the short name.
 std::string fullNameOf(int procFd, std::string_view pidText, const StatFields& stat) {
     std::string comm(stat.comm);
     const std::string dirName(pidText);
@@ -136,26 +51,13 @@ std::string fullNameOf(int procFd, std::string_view pidText, const StatFields& s
     if (!dir.valid()) {
         return comm;
     }
-    char buf[4096];
-    std::size_t n = readSmallFile(dir.get(), "stat", buf, sizeof buf);
+    char buf[1024];
+    const std::size_t n = readSmallFile(dir.get(), "stat", buf, sizeof buf);
     const auto again = parseStat(std::string_view(buf, n));
     if (!again || again->startTime != stat.startTime) {
         return comm;
     }
-    n = readSmallFile(dir.get(), "cmdline", buf, sizeof buf);
-    if (n > 0) {
-        std::string_view argv0(buf, ::strnlen(buf, n));
-        const std::string_view base = fileNameOf(argv0);
-        if (base.size() > comm.size() && startsWith(base, comm)) {
-            return std::string(base);
-        }
-    }
-    const std::string exe = readLink(dir.get(), "exe");
-    const std::string_view base = fileNameOf(exe);
-    if (base.size() > comm.size() && startsWith(base, comm)) {
-        return std::string(base);
-    }
-    return comm;
+    return wholeProcessName(dir.get(), comm);
 }
 
 // Whether a kernel name belongs to an executable name as the enumeration made it: the same, or its
@@ -368,17 +270,21 @@ bool prepareDropTo(uid_t uid, StartPlan& plan) {
         ::getgrouplist(account->name.c_str(), account->gid, plan.groups.data(), &count);
     }
     plan.groups.resize(count);
-    // The program sees the user's own home and name, not root's.
+    // The program sees the user's own home, name and session, and nothing of root's.
+    std::vector<std::string> toolEnvironment;
     for (char** e = environ; e && *e; ++e) {
-        const std::string_view entry(*e);
-        if (!startsWith(entry, "HOME=") && !startsWith(entry, "USER=") &&
-            !startsWith(entry, "LOGNAME=")) {
-            plan.envStorage.emplace_back(entry);
+        toolEnvironment.emplace_back(*e);
+    }
+    std::vector<std::string> toolPlaces = {"/run/user/" + std::to_string(::geteuid())};
+    if (const auto tool = accountOf(::geteuid())) {
+        toolPlaces.push_back(tool->home);
+    }
+    for (const char* variable : {"HOME", "XDG_RUNTIME_DIR"}) {
+        if (const char* value = std::getenv(variable); value != nullptr && value[0] == '/') {
+            toolPlaces.emplace_back(value);
         }
     }
-    plan.envStorage.push_back("HOME=" + (account->home.empty() ? "/" : account->home));
-    plan.envStorage.push_back("USER=" + account->name);
-    plan.envStorage.push_back("LOGNAME=" + account->name);
+    plan.envStorage = environmentForUser(toolEnvironment, sessionOf(*account), toolPlaces);
     for (std::string& s : plan.envStorage) {
         plan.envp.push_back(s.data());
     }
@@ -441,8 +347,8 @@ public:
             ProcessInfo info;
             info.processId = pid;
             info.startTime = stat->startTime;
-            info.zombie = stat->state == 'Z' || stat->state == 'X';
-            info.kernelThread = (stat->flags & kPfKthread) != 0;
+            info.zombie = stat->zombie();
+            info.kernelThread = stat->kernelThread();
             if (stat->comm.size() == kCommLength && !info.zombie && !info.kernelThread) {
                 info.exeName = longName(pid, entry->d_name, *stat);
             } else {
@@ -502,7 +408,10 @@ public:
         }
         const std::string dirName = std::to_string(processId);
         UniqueFd dir(::openat(m_procFd.get(), dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        return dir.valid() ? readLink(dir.get(), "exe") : std::string();
+        char buf[1024];
+        const std::size_t n = dir.valid() ? readSmallFile(dir.get(), "stat", buf, sizeof buf) : 0;
+        const auto stat = parseStat(std::string_view(buf, n));
+        return stat ? programPathOf(dir.get(), stat->comm) : std::string();
     }
 
 private:

@@ -59,6 +59,7 @@ private:
 
 // The requests this program sends and answers.
 inline constexpr std::string_view kShowRequest = "show";
+inline constexpr std::string_view kStatusRequest = "status";
 
 // Shared by the platform files: the name of the claim and the channel of one configuration file,
 // "vardex-" and 16 hexadecimal digits of a hash of its absolute path.

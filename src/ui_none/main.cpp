@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -16,10 +17,12 @@
 #include "app/command_line.h"
 #include "app/forms.h"
 #include "app/main_view.h"
+#include "app/status_report.h"
 #include "app/user_messages.h"
 #include "core/config_file.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 
 namespace {
 
@@ -32,7 +35,7 @@ public:
     void info(std::string_view text) override {
         std::fprintf(stderr, "vardex: %.*s\n", static_cast<int>(text.size()), text.data());
     }
-    bool confirm(std::string_view) override { return false; }
+    bool confirm(std::string_view, DefaultButton) override { return false; }
 };
 
 // The interface of a program without a window: only the timers are real.
@@ -60,6 +63,11 @@ public:
     void hideWindow() override {}
     void showTaskEditor(TaskEditorModel&) override {}
     void showSettingsWindow(SettingsModel&) override {}
+    void revealTask(std::int32_t) override {}
+    // The history is kept all the same: `vardex --status` shows it.
+    void showHistoryWindow() override {}
+    void refreshHistory() override {}
+    void showNotification(std::string_view, std::string_view) override {}
 
     // Runs `work` on the thread of run(); callable from any thread.
     void post(std::function<void()> work) override {
@@ -70,13 +78,17 @@ public:
         m_wake.notify_one();
     }
 
-    // The timer "时钟1": a tick every period until the program is ended, with posted work and
-    // the wake-ups between ticks run in between. Ticks missed while a long cycle ran are
-    // skipped, not made up.
-    [[noreturn]] void run(Application& app) {
+    // Ends run() once the work posted before has been done; callable from any thread.
+    void quit() {
+        post([this] { m_quit = true; });
+    }
+
+    // The timer "时钟1": a tick every period until quit, with posted work and the wake-ups
+    // between ticks run in between. Ticks missed while a long cycle ran are skipped, not made up.
+    void run(Application& app) {
         auto next = Clock::now() + m_period;
         std::unique_lock lock(m_mutex);
-        for (;;) {
+        while (!m_quit) {
             const auto until = m_wakeAt ? std::min(next, *m_wakeAt) : next;
             m_wake.wait_until(lock, until, [this] { return !m_posted.empty(); });
             while (!m_posted.empty()) {
@@ -87,13 +99,13 @@ public:
                 lock.lock();
             }
             const auto now = Clock::now();
-            if (m_wakeAt && now >= *m_wakeAt) {
+            if (!m_quit && m_wakeAt && now >= *m_wakeAt) {
                 m_wakeAt.reset();
                 lock.unlock();
                 app.wakeUp();
                 lock.lock();
             }
-            if (now < next) {
+            if (m_quit || now < next) {
                 continue;
             }
             lock.unlock();
@@ -112,6 +124,7 @@ private:
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_posted;
     std::optional<Clock::time_point> m_wakeAt;
+    bool m_quit = false;  // touched on the thread of run() only
 };
 
 }  // namespace
@@ -131,17 +144,23 @@ int main(int argc, char** argv) {
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
     ConfigFile config = ConfigFile::forExecutable(exePath);
+    if (commandLine.request == CommandLine::Request::Status) {
+        return printRunningStatus(config.path());
+    }
+    ConsoleView view;
+    // A request to end (the session's end, Ctrl+C) ends the loop below; the program then ends as
+    // it would after a close, leaving nothing behind.
+    const TerminationRequests termination([&view] { view.quit(); });
     // The rules of one file never run twice. The program that runs them has no window to show.
-    SingleInstance instance(config.path());
-    if (!instance.claim()) {
+    auto instance = std::make_unique<SingleInstance>(config.path());
+    if (!instance->claim()) {
         std::fprintf(stderr, "vardex: already running for %s\n", config.path().c_str());
         return 0;
     }
     ConsoleMessages messages;
     Application application(ApplicationParts{std::move(config), messages});
-    ConsoleView view;
     application.setView(view);
-    instance.serve([&view, &application](std::string request, SingleInstance::Reply reply) {
+    instance->serve([&view, &application](std::string request, SingleInstance::Reply reply) {
         view.post([&application, request = std::move(request), reply = std::move(reply)] {
             reply(application.answerRequest(request));
         });
@@ -149,4 +168,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", noWindowNotice(application.config().path()).c_str());
     application.startUp(commandLine.startHidden);
     view.run(application);
+    // The process events and the channel stop before the loop they post to goes.
+    application.shutDown();
+    instance.reset();
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -97,6 +98,30 @@ void placeForm(QWidget& window, const forms::Form& form, FormPlace place) {
     }
     // The form places every control at a fixed position, so the window does not resize.
     window.setFixedSize(form.rect.width, form.rect.height);
+}
+
+void setUpReportList(QTableView& list, std::span<const forms::ListColumn> columns) {
+    list.setShowGrid(true);
+    list.setSelectionBehavior(QAbstractItemView::SelectRows);
+    list.setSelectionMode(QAbstractItemView::SingleSelection);
+    list.setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list.setSortingEnabled(false);
+    // Tab leaves the list for the next control; the arrows move within it.
+    list.setTabKeyNavigation(false);
+    list.setWordWrap(false);
+    list.setTextElideMode(Qt::ElideMiddle);
+    list.setCornerButtonEnabled(false);
+    list.verticalHeader()->hide();
+    list.verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    list.verticalHeader()->setDefaultSectionSize(list.fontMetrics().height() + 4);
+    QHeaderView* header = list.horizontalHeader();
+    header->setStretchLastSection(false);
+    header->setSectionsClickable(false);
+    header->setSectionsMovable(false);
+    header->setHighlightSections(false);
+    for (std::size_t column = 0; column < columns.size(); ++column) {
+        header->resizeSection(static_cast<int>(column), columns[column].width);
+    }
 }
 
 void setRowTag(QObject& control, std::int32_t row) {

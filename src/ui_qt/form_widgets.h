@@ -3,12 +3,14 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "app/forms.h"
 
 class QObject;
+class QTableView;
 class QWidget;
 
 namespace vardex {
@@ -37,6 +39,11 @@ QWidget* makeControl(const forms::Control& control, QWidget* parent,
 // place unless the window system is to place it (a dialog over its owner).
 enum class FormPlace { Designed, Owner };
 void placeForm(QWidget& window, const forms::Form& form, FormPlace place = FormPlace::Designed);
+
+// A report list with a model: grid lines, whole rows selected one at a time, no editing in place,
+// no sorting, no row numbers, fixed column widths, and long texts cut in the middle, which keeps
+// the file name of a long path in sight.
+void setUpReportList(QTableView& list, std::span<const forms::ListColumn> columns);
 
 // Every control of an editor row carries its row number as decimal text; the handlers that
 // several rows share find their row through it.

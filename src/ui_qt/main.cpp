@@ -9,9 +9,11 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
+#include "app/status_report.h"
 #include "core/config_file.h"
 #include "platform/files.h"
 #include "platform/single_instance.h"
+#include "platform/termination.h"
 #include "ui_qt/main_window.h"
 #include "ui_qt/message_boxes.h"
 
@@ -64,6 +66,12 @@ int main(int argc, char** argv) {
         std::fputs(versionText().c_str(), stdout);
         return 0;
     }
+    if (commandLine.request == CommandLine::Request::Status) {
+        // Asked before any window exists: it works in a terminal without a display.
+        const std::string exePath = executablePath();
+        enterProgramFolder(exePath);
+        return printRunningStatus(ConfigFile::forExecutable(exePath).path());
+    }
 
     bool startHidden = commandLine.startHidden;
     // Qt takes its own options out of this list; it must outlive the application object.
@@ -85,6 +93,13 @@ int main(int argc, char** argv) {
     // The program ends when the user confirms closing the main window, not when a message box
     // closes while the window is hidden.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The session's end (and Ctrl+C, and a lost terminal) ends the event loop as a confirmed
+    // close does, so that everything below is taken down in order. exit(), not quit(): quit()
+    // first asks every shown window to close, and the main window answers with its question.
+    const TerminationRequests termination([&qtApplication] {
+        QMetaObject::invokeMethod(
+            &qtApplication, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    });
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
 
@@ -103,6 +118,7 @@ int main(int argc, char** argv) {
 
     application.startUp(startHidden);
     const int status = QApplication::exec();
+    window.removeTrayIcon();
     // The process events and the channel stop before the window they post to goes. Nothing is
     // saved at the end: every change was saved when it was made.
     application.shutDown();

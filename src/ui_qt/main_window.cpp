@@ -2,7 +2,9 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHeaderView>
+#include <QContextMenuEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
@@ -11,6 +13,7 @@
 #include "app/application.h"
 #include "app/forms.h"
 #include "ui_qt/form_widgets.h"
+#include "ui_qt/history_window.h"
 #include "ui_qt/settings_window.h"
 #include "ui_qt/task_editor.h"
 #include "ui_qt/task_list_model.h"
@@ -40,6 +43,7 @@ MainWindow::MainWindow(Application& app, DesktopTray tray) : m_app(app), m_tray(
 
     m_trayIcon = new TrayIcon(this, m_tray.singleActivation);
     connect(m_trayIcon, &TrayIcon::toggleRequested, this, [this] { m_app.toggleShown(); });
+    connect(m_trayIcon, &TrayIcon::menuItemChosen, this, &MainWindow::chooseTrayMenuItem);
 }
 
 MainWindow::~MainWindow() = default;
@@ -62,6 +66,7 @@ void MainWindow::ensureForm() {
     onClick(forms::kAddTaskButton, [this] { m_app.addTask(); });
     onClick(forms::kStopAllButton, [this] { m_app.stopAll(); });
     onClick(forms::kRunNowButton, [this] { m_app.runNow(); });
+    onClick(forms::kHistoryButton, [this] { m_app.openHistoryWindow(); });
     onClick(forms::kSettingsButton, [this] { m_app.openSettingsWindow(); });
     onClick(forms::kHelpButton, [this] { m_app.showHelp(); });
 
@@ -77,27 +82,13 @@ void MainWindow::ensureForm() {
 void MainWindow::setUpList() {
     m_list = findChild<QTableView*>(qs(forms::kTaskList.name));
     m_list->setModel(m_model);
-    m_list->setShowGrid(true);
-    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list->setSortingEnabled(false);
-    m_list->setWordWrap(false);
-    m_list->setTextElideMode(Qt::ElideRight);
-    m_list->setCornerButtonEnabled(false);
-    m_list->verticalHeader()->hide();
-    m_list->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    m_list->verticalHeader()->setDefaultSectionSize(m_list->fontMetrics().height() + 4);
-    QHeaderView* header = m_list->horizontalHeader();
-    header->setStretchLastSection(false);
-    header->setSectionsClickable(false);
-    header->setSectionsMovable(false);
-    header->setHighlightSections(false);
-    for (std::size_t column = 0; column < forms::kTaskListColumnCount; ++column) {
-        header->resizeSection(static_cast<int>(column), forms::kTaskListColumns[column].width);
-    }
+    setUpReportList(*m_list, forms::kTaskListColumns);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_list, &QWidget::customContextMenuRequested, this, &MainWindow::popUpListMenu);
+    connect(m_list, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        m_app.editTask(index.data(TaskListModel::kItemValueRole).toInt());
+    });
+    m_list->installEventFilter(this);
 
     m_listMenu = new QMenu(this);
     m_listMenu->setObjectName(qs(forms::kListMenuName));
@@ -145,10 +136,39 @@ void MainWindow::fillTaskList() {
     std::vector<TaskListRow> rows = m_app.taskRows();
     // Most cycles change no text; leaving the list alone then spares the repaint and keeps
     // the user's selection.
-    if (rows == m_model->rows()) {
+    if (rows != m_model->rows()) {
+        m_model->setRows(std::move(rows));
+    }
+    scrollToRevealedTask();
+}
+
+void MainWindow::revealTask(std::int32_t position) {
+    m_revealedTask = position;
+    refreshTaskList();
+}
+
+void MainWindow::scrollToRevealedTask() {
+    if (m_revealedTask == 0 || m_list == nullptr) {
         return;
     }
-    m_model->setRows(std::move(rows));
+    int first = -1;
+    int last = -1;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->rows()[static_cast<std::size_t>(row)].itemValue == m_revealedTask) {
+            first = first < 0 ? row : first;
+            last = row;
+        }
+    }
+    m_revealedTask = 0;
+    if (first < 0) {
+        return;
+    }
+    // Places rows that a refresh has just added, which scrolling needs.
+    m_list->doItemsLayout();
+    // As many of the task's rows as fit, and its task row in any case.
+    m_list->scrollTo(m_model->index(last, 0));
+    m_list->scrollTo(m_model->index(first, 0));
+    m_list->selectRow(first);
 }
 
 void MainWindow::installTrayIcon() {
@@ -189,6 +209,101 @@ void MainWindow::showSettingsWindow(SettingsModel& settings) {
 
 void MainWindow::popUpListMenu(const QPoint& viewportPos) {
     m_listMenu->popup(m_list->viewport()->mapToGlobal(viewportPos) + QPoint(3, 3));
+}
+
+void MainWindow::popUpListMenuAtSelection() {
+    if (m_listMenu->isVisible()) {
+        return;
+    }
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    QPoint at(0, 0);
+    if (!rows.isEmpty()) {
+        m_list->scrollTo(rows.first());
+        const QRect cell = m_list->visualRect(m_model->index(rows.first().row(), 0));
+        at = cell.bottomLeft();
+    }
+    m_listMenu->popup(m_list->viewport()->mapToGlobal(at));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != m_list) {
+        return QWidget::eventFilter(watched, event);
+    }
+    if (event->type() == QEvent::FocusIn) {
+        // Arriving by Tab, the list shows where it is: a refresh may have left it without any
+        // row selected or current, and the keys that act on the selected task need one.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if ((reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) &&
+            m_model->rowCount() > 0 && !m_list->selectionModel()->hasSelection()) {
+            const QModelIndex current = m_list->currentIndex();
+            m_list->selectRow(current.isValid() ? current.row() : 0);
+        }
+        return false;
+    }
+    if (event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        // The window system's own menu request for the Menu key.
+        popUpListMenuAtSelection();
+        return true;
+    }
+    if (event->type() != QEvent::KeyPress) {
+        return false;
+    }
+    const auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers =
+        key->modifiers() & ~(Qt::KeypadModifier | Qt::GroupSwitchModifier);
+    switch (key->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (modifiers != Qt::NoModifier) {
+                return false;
+            }
+            m_app.editTask(selectedItemValue());
+            return true;
+        case Qt::Key_Delete:
+            if (modifiers != Qt::NoModifier) {
+                return false;
+            }
+            m_app.removeTask(selectedItemValue());
+            return true;
+        case Qt::Key_Menu:
+            popUpListMenuAtSelection();
+            return true;
+        case Qt::Key_F10:
+            if (modifiers != Qt::ShiftModifier) {
+                return false;
+            }
+            popUpListMenuAtSelection();
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainWindow::showHistoryWindow() {
+    if (!m_historyWindow) {
+        m_historyWindow = std::make_unique<HistoryWindow>(m_app.history());
+        m_historyWindow->setWindowIcon(windowIcon());
+    }
+    m_historyWindow->showNormal();
+    m_historyWindow->raise();
+    m_historyWindow->activateWindow();
+}
+
+void MainWindow::refreshHistory() {
+    if (m_historyWindow) {
+        m_historyWindow->refresh();
+    }
+}
+
+void MainWindow::showNotification(std::string_view title, std::string_view text) {
+    m_trayIcon->showNotification(qs(title), qs(text));
+}
+
+void MainWindow::chooseTrayMenuItem(forms::TrayMenuItem item) {
+    if (m_app.chooseTrayMenuItem(item)) {
+        emit closeConfirmed();
+    }
 }
 
 std::int32_t MainWindow::selectedItemValue() const {

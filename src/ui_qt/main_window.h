@@ -4,7 +4,10 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <string_view>
 
+#include "app/forms.h"
 #include "app/main_view.h"
 
 class QCheckBox;
@@ -15,6 +18,7 @@ class QTimer;
 namespace vardex {
 
 class Application;
+class HistoryWindow;
 class TaskListModel;
 class TrayIcon;
 
@@ -28,7 +32,8 @@ struct DesktopTray {
 };
 
 // The program's main window over the application: the task list with its pop-up menu, the
-// buttons, the timer and the notification-area icon, all forwarding to the application.
+// buttons, the timer and the notification-area icon with its menu, all forwarding to the
+// application. It also owns the history window.
 class MainWindow final : public QWidget, public MainView {
     Q_OBJECT
 public:
@@ -49,9 +54,15 @@ public:
     void hideWindow() override;
     void showTaskEditor(TaskEditorModel& editor) override;
     void showSettingsWindow(SettingsModel& settings) override;
+    void revealTask(std::int32_t position) override;
+    void showHistoryWindow() override;
+    void refreshHistory() override;
+    void showNotification(std::string_view title, std::string_view text) override;
 
     // The `itemValue` of the selected row; 0 when no row is selected.
     std::int32_t selectedItemValue() const;
+    // Null until it was first opened.
+    HistoryWindow* historyWindow() const { return m_historyWindow.get(); }
 
 signals:
     // The user confirmed closing: the program is to end.
@@ -62,6 +73,9 @@ protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // The list's keys: Enter edits, Delete removes, the Menu key and Shift+F10 open its menu;
+    // entered by Tab, it selects a row so that the focus shows.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The controls are made before the first showing: a window that stays hidden (the normal
@@ -70,6 +84,10 @@ private:
     void setUpList();
     void fillTaskList();
     void popUpListMenu(const QPoint& viewportPos);
+    // The menu for the keyboard: below the selected row, or at the list's top without one.
+    void popUpListMenuAtSelection();
+    void scrollToRevealedTask();
+    void chooseTrayMenuItem(forms::TrayMenuItem item);
 
     Application& m_app;
     DesktopTray m_tray;
@@ -81,7 +99,9 @@ private:
     QTimer* m_timer = nullptr;
     QTimer* m_wakeTimer = nullptr;
     TrayIcon* m_trayIcon = nullptr;
+    std::unique_ptr<HistoryWindow> m_historyWindow;
     std::atomic<bool> m_refreshPending{false};
+    std::int32_t m_revealedTask = 0;
 };
 
 }  // namespace vardex

@@ -10,7 +10,7 @@ namespace vardex {
 
 namespace {
 
-bool showBox(std::string_view text, bool withCancel) {
+bool showBox(std::string_view text, bool withCancel, UserMessages::DefaultButton defaultButton) {
     // No parent: the box must not depend on the main window, which may be hidden.
     QMessageBox box;
     box.setWindowTitle(qs(text::kMessageCaption));
@@ -27,18 +27,20 @@ bool showBox(std::string_view text, bool withCancel) {
         box.button(QMessageBox::Cancel)->setText(qs(text::kCancel));
         box.setEscapeButton(QMessageBox::Cancel);
     }
-    box.setDefaultButton(QMessageBox::Ok);
+    box.setDefaultButton(withCancel && defaultButton == UserMessages::DefaultButton::Cancel
+                             ? QMessageBox::Cancel
+                             : QMessageBox::Ok);
     return box.exec() == QMessageBox::Ok;
 }
 
 }  // namespace
 
 void QtMessageBoxes::info(std::string_view text) {
-    showBox(text, false);
+    showBox(text, false, DefaultButton::Ok);
 }
 
-bool QtMessageBoxes::confirm(std::string_view text) {
-    return showBox(text, true);
+bool QtMessageBoxes::confirm(std::string_view text, DefaultButton defaultButton) {
+    return showBox(text, true, defaultButton);
 }
 
 }  // namespace vardex

@@ -10,7 +10,7 @@ namespace vardex {
 class QtMessageBoxes final : public UserMessages {
 public:
     void info(std::string_view text) override;
-    bool confirm(std::string_view text) override;
+    bool confirm(std::string_view text, DefaultButton defaultButton) override;
 };
 
 }  // namespace vardex

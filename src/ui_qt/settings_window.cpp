@@ -21,8 +21,14 @@ SettingsWindow::SettingsWindow(QWidget* owner, SettingsModel& model)
     }
     m_intervalEdit = findChild<QLineEdit*>(qs(forms::kIntervalEdit.name));
     m_intervalEdit->setText(qs(m_model.intervalText()));
+    m_notificationBox = findChild<QCheckBox*>(qs(forms::kNotificationCheckBox.name));
+    m_notificationBox->setChecked(m_model.notifications());
+    connect(m_notificationBox, &QCheckBox::toggled, this,
+            [this](bool checked) { m_model.setNotifications(checked); });
     m_immediateBox = findChild<QCheckBox*>(qs(forms::kImmediateDetectionBox.name));
     m_immediateBox->setChecked(m_model.immediateDetection());
+    connect(m_immediateBox, &QCheckBox::toggled, this,
+            [this](bool checked) { m_model.setImmediateDetection(checked); });
     m_exitGraceEdit = findChild<QLineEdit*>(qs(forms::kExitGraceEdit.name));
     m_exitGraceEdit->setText(qs(m_model.exitGraceText()));
     auto* ok = findChild<QPushButton*>(qs(forms::kIntervalOkButton.name));
@@ -31,7 +37,6 @@ SettingsWindow::SettingsWindow(QWidget* owner, SettingsModel& model)
 }
 
 void SettingsWindow::applyInterval() {
-    m_model.setImmediateDetection(m_immediateBox->isChecked());
     m_model.setExitGraceText(utf8(m_exitGraceEdit->text()));
     if (m_model.apply(utf8(m_intervalEdit->text()))) {
         accept();

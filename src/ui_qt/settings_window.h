@@ -9,7 +9,8 @@ namespace vardex {
 
 class SettingsModel;
 
-// The settings window over its model. Its close box discards what was typed.
+// The settings window over its model. Its close box and Escape discard what was typed and
+// ticked.
 class SettingsWindow final : public QDialog {
     Q_OBJECT
 public:
@@ -20,6 +21,7 @@ private:
 
     SettingsModel& m_model;
     QLineEdit* m_intervalEdit = nullptr;
+    QCheckBox* m_notificationBox = nullptr;
     QCheckBox* m_immediateBox = nullptr;
     QLineEdit* m_exitGraceEdit = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "ui_qt/task_editor.h"
 
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 
@@ -196,8 +196,20 @@ void TaskEditor::pickProcess(ProcessComboBox& box, int index) {
 }
 
 void TaskEditor::storeEditedTask() {
-    if (m_model.store().stored()) {
+    const StoreResult result = m_model.store();
+    if (result.stored()) {
         accept();
+        return;
+    }
+    // The message has been read; the box it is about is where the user goes on.
+    const std::vector<RowWidgets>& list = rows(result.failure->kind);
+    const auto row = static_cast<std::size_t>(result.failure->row);
+    if (row >= 1 && row <= list.size()) {
+        ProcessComboBox* box = list[row - 1].process;
+        box->setFocus(Qt::OtherFocusReason);
+        if (QLineEdit* edit = box->lineEdit()) {
+            edit->selectAll();
+        }
     }
 }
 
@@ -213,15 +225,6 @@ void TaskEditor::tearDownRows() {
 void TaskEditor::done(int result) {
     QDialog::done(result);
     tearDownRows();
-}
-
-void TaskEditor::keyPressEvent(QKeyEvent* event) {
-    // Only the close box discards: a stray Escape must not throw away every row typed so far.
-    if (event->key() == Qt::Key_Escape) {
-        event->accept();
-        return;
-    }
-    QDialog::keyPressEvent(event);
 }
 
 }  // namespace vardex

@@ -39,11 +39,9 @@ public:
         return m_rows[static_cast<std::size_t>(kind)];
     }
 
-    // Every close, whatever caused it, tears the rows down.
+    // Every close, whatever caused it (the close box, Escape, a stored task), tears the rows
+    // down.
     void done(int result) override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     // A row of widgets showing the model's row of that number, appended to the view's rows.

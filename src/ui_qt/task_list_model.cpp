@@ -1,5 +1,9 @@
 #include "ui_qt/task_list_model.h"
 
+#include <QBrush>
+#include <QGuiApplication>
+#include <QPalette>
+
 #include "app/forms.h"
 #include "ui_qt/form_widgets.h"
 
@@ -41,6 +45,16 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return qs(row.cells[static_cast<std::size_t>(index.column())]);
+        case Qt::ToolTipRole: {
+            const std::string tip = cellTooltip(row, static_cast<std::size_t>(index.column()));
+            return tip.empty() ? QVariant() : QVariant(qs(tip));
+        }
+        case Qt::ForegroundRole:
+            // A disabled task's rows are drawn in the colour of disabled text.
+            if (row.taskEnabled) {
+                return {};
+            }
+            return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
         case Qt::TextAlignmentRole:
             return alignmentOf(index.column());
         case kItemValueRole:

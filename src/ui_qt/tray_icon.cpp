@@ -3,6 +3,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QGuiApplication>
+#include <QMenu>
 
 #include "app/forms.h"
 #include "app/texts.h"
@@ -39,6 +40,27 @@ TrayIcon::TrayIcon(QObject* parent, std::function<bool()> singleActivationTray)
     m_icon.setObjectName(qs(forms::kTrayIconName));
     m_icon.setToolTip(qs(text::kTrayTip));
     connect(&m_icon, &QSystemTrayIcon::activated, this, &TrayIcon::onActivated);
+
+    m_menu = std::make_unique<QMenu>();
+    m_menu->setObjectName(qs(forms::kTrayMenuName));
+    for (const forms::TrayMenuEntry& entry : forms::kTrayMenu) {
+        if (entry.separated) {
+            m_menu->addSeparator();
+        }
+        connect(m_menu->addAction(qs(entry.text)), &QAction::triggered, this,
+                [this, item = entry.item] { emit menuItemChosen(item); });
+    }
+    m_icon.setContextMenu(m_menu.get());
+}
+
+TrayIcon::~TrayIcon() {
+    m_icon.setContextMenu(nullptr);
+}
+
+void TrayIcon::showNotification(const QString& title, const QString& text) {
+    if (m_icon.isVisible()) {
+        m_icon.showMessage(title, text, programIcon(), 5000);
+    }
 }
 
 QIcon TrayIcon::programIcon() {

@@ -108,6 +108,14 @@ public:
             onSettings(settings);
         }
     }
+    void revealTask(std::int32_t position) override {
+        calls.push_back("reveal " + std::to_string(position));
+    }
+    void showHistoryWindow() override { calls.emplace_back("history"); }
+    void refreshHistory() override { calls.emplace_back("history refresh"); }
+    void showNotification(std::string_view title, std::string_view text) override {
+        calls.push_back("notify " + std::string(title) + ": " + std::string(text));
+    }
 
 private:
     std::mutex m_postedMutex;
@@ -134,12 +142,12 @@ protected:
 
     // The file the program finds at start.
     void writeConfig(const std::vector<Task>& tasks, std::int32_t interval = 5000,
-                     const DetectionSettings* detection = nullptr) {
+                     const ConfigOptions& options = {}) {
         TaskTable table;
         for (const Task& task : tasks) {
             table.append(task);
         }
-        ASSERT_TRUE(ConfigFile(configPath).saveConfig(table, interval, detection));
+        ASSERT_TRUE(ConfigFile(configPath).saveConfig(table, interval, options));
     }
 
     // Three tasks: the first with two conditions and an action (three rows), the second disabled
@@ -180,10 +188,10 @@ protected:
     DetectionSettings savedDetection() const {
         TaskTable table;
         std::int32_t period = 0;
-        DetectionSettings detection{false, -1};
+        ConfigOptions options{false, {false, -1}};
         EXPECT_TRUE(fileWritten());
-        ConfigFile(configPath).loadConfig(table, period, {}, &detection);
-        return detection;
+        ConfigFile(configPath).loadConfig(table, period, {}, &options);
+        return options.detection;
     }
 
     // The `itemValue` of the list's row `row` (from 0), as the interface would pass it.

@@ -116,6 +116,8 @@ TEST_F(AppTest, RemoveAsksFirstAndRenumbers) {
     messages.answers = {false};
     app->removeTask(itemValueOfRow(0));
     EXPECT_EQ(messages.questions, Calls{std::string(text::kRemoveQuestion)});
+    EXPECT_EQ(messages.defaultButtons,
+              std::vector<UserMessages::DefaultButton>{UserMessages::DefaultButton::Ok});
     EXPECT_EQ(app->table().count(), 3);
     EXPECT_FALSE(fileWritten());
     EXPECT_TRUE(view.calls.empty());
@@ -184,9 +186,27 @@ TEST_F(AppTest, RunNowEvaluatesShowsTheOutcomeAndNeverSaves) {
     const std::vector<TaskListRow> rows = app->taskRows();
     EXPECT_EQ(rows.at(0).cells[5], status::kConditionHolds);
     EXPECT_EQ(rows.at(1).cells[5], status::kEndSucceeded);
-    EXPECT_EQ(view.calls, Calls{"refresh"});
+    EXPECT_EQ(view.calls, (Calls{"history refresh", "refresh"}));
     // A monitoring cycle never writes the configuration file.
     EXPECT_FALSE(fileWritten());
+}
+
+TEST_F(AppTest, ACycleKeepsNamesInTheSpellingOfTheSystemAndTheNextSaveWritesThem) {
+    // Linux: "UXCaps" is not "uxcaps"; it starts as written and the file keeps it. Windows: the
+    // table and the file hold names in lower case.
+    const bool lowered = kSystemNameSpelling == NameSpelling::Lowered;
+    writeConfig(
+        {makeTask({exists("Game.EXE")}, {Action{"UXCaps", "/opt", ActionKind::Start, ""}})});
+    platform->add("game.exe", 100);
+    start();
+    app->runNow();
+    EXPECT_EQ(platform->started,
+              std::vector<std::string>{lowered ? "/opt/uxcaps|/opt/" : "/opt/UXCaps|/opt/"});
+    app->stopAll();
+    const TaskTable saved = savedTable();
+    ASSERT_EQ(saved.count(), 1);
+    EXPECT_EQ(saved.at(1).conditions.at(0).processName, lowered ? "game.exe" : "Game.EXE");
+    EXPECT_EQ(saved.at(1).actions.at(0).targetName, lowered ? "uxcaps" : "UXCaps");
 }
 
 TEST_F(AppTest, TimerTicksRunTheCycleAndReinstallTheTrayIcon) {
@@ -194,8 +214,9 @@ TEST_F(AppTest, TimerTicksRunTheCycleAndReinstallTheTrayIcon) {
     platform->add("trigger", 100);
     start();
     // The first tick evaluates (the first snapshot always differs) and installs the icon again.
+    // The task's conditions now hold: news for the history.
     app->timerTick();
-    EXPECT_EQ(view.calls, (Calls{"refresh", "tray on"}));
+    EXPECT_EQ(view.calls, (Calls{"history refresh", "refresh", "tray on"}));
     EXPECT_EQ(app->taskRows().at(1).cells[5], status::kEndNotRunning);
 
     // Nothing changed: no cycle, no refresh, and the icon stays until its ten minutes are up.
@@ -229,6 +250,9 @@ TEST_F(AppTest, ClosingAsksAndCancelKeepsEverything) {
     messages.answers = {false};
     EXPECT_FALSE(app->confirmClose());
     EXPECT_EQ(messages.questions, Calls{std::string(text::kCloseQuestion)});
+    // A stray Enter must not end the program.
+    EXPECT_EQ(messages.defaultButtons,
+              std::vector<UserMessages::DefaultButton>{UserMessages::DefaultButton::Cancel});
     EXPECT_TRUE(view.calls.empty());
 
     messages.answers = {true};
@@ -323,6 +347,7 @@ TEST_F(AppTest, AddTaskAfterEditingTaskThreeAppendsAndShowsIt) {
     app->editTask(itemValueOfRow(4));
     EXPECT_EQ(app->table().at(3), third);
     EXPECT_FALSE(fileWritten());
+    EXPECT_EQ(view.calls, Calls{"editor 3"});
 
     view.onTaskEditor = [](TaskEditorModel& editor) {
         EXPECT_EQ(editor.editedTaskId(), 0);
@@ -338,7 +363,8 @@ TEST_F(AppTest, AddTaskAfterEditingTaskThreeAppendsAndShowsIt) {
     EXPECT_EQ(app->table().at(3), third);
     EXPECT_EQ(app->table().at(4).conditions.at(0).processName, "four");
     EXPECT_EQ(savedTable().count(), 4);
-    EXPECT_EQ(view.calls, (Calls{"editor 0", "refresh"}));
+    // The list shows the new task where it is.
+    EXPECT_EQ(view.calls, (Calls{"editor 0", "refresh", "reveal 4"}));
     EXPECT_EQ(app->taskRows().back().cells[3], "four.exe");
 }
 

@@ -60,7 +60,8 @@ class ChangeDetectionTest : public AppTest {
 protected:
     // While the game runs the overlay is ended.
     void startWithGameRule(const DetectionSettings& detection = {}) {
-        writeConfig({makeTask({exists("game.exe")}, {endAction("overlay.exe")})}, 5000, &detection);
+        writeConfig({makeTask({exists("game.exe")}, {endAction("overlay.exe")})}, 5000,
+                    ConfigOptions{false, detection});
         platform->add("overlay.exe", 200);
         start();
         app->timerTick();
@@ -194,7 +195,7 @@ TEST_F(ChangeDetectionTest, ACycleRunsWhenTheGraceAfterAnExitRunsOut) {
     writeConfig(
         {makeTask({Condition{ConditionJoin::Or, "game.exe", ProcessPresence::NotExists, ""}},
                   {startAction("overlay.exe")})},
-        5000, &detection);
+        5000, ConfigOptions{false, detection});
     platform->add("game.exe", 100);
     start();
     app->timerTick();

@@ -26,6 +26,9 @@ TEST(CommandLineTest, AnyArgumentStartsHiddenExceptHelpAndVersion) {
         {{"-autorun", "--help"}, Request::Help, true},
         {{"--version"}, Request::Version, true},
         {{"--version", "--help"}, Request::Help, true},
+        {{"--status"}, Request::Status, true},
+        {{"--status", "--version"}, Request::Version, true},
+        {{"-status"}, Request::Run, true},
         {{"-help"}, Request::Run, true},
     };
     for (const Case& c : cases) {
@@ -38,6 +41,7 @@ TEST(CommandLineTest, AnyArgumentStartsHiddenExceptHelpAndVersion) {
 TEST(CommandLineTest, HelpAndVersionTexts) {
     EXPECT_NE(usageText("vardex").find("Usage: vardex"), std::string::npos);
     EXPECT_NE(usageText("vardex").find("--version"), std::string::npos);
+    EXPECT_NE(usageText("vardex").find("--status"), std::string::npos);
     EXPECT_EQ(versionText().rfind("vardex 2.2", 0), 0u);
 }
 

@@ -120,22 +120,26 @@ protected:
 
     void TearDown() override {
         for (pid_t pid : children) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);  // a script's own children too
             ::waitpid(pid, nullptr, 0);
         }
     }
 
-    pid_t spawn() {
+    // Runs the program at `path` in a process group of its own; `comm` is the name the kernel
+    // gives it.
+    pid_t spawn(const std::string& path, const std::string& comm) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            char* const argv[] = {program.data(), nullptr};
-            ::execv(program.c_str(), argv);
+            ::setpgid(0, 0);
+            char* const argv[] = {const_cast<char*>(path.c_str()), nullptr};
+            ::execv(path.c_str(), argv);
             ::_exit(127);
         }
         children.push_back(pid);
-        waitFor([&] { return readFile("/proc/" + std::to_string(pid) + "/comm") == name + "\n"; });
+        waitFor([&] { return readFile("/proc/" + std::to_string(pid) + "/comm") == comm + "\n"; });
         return pid;
     }
+    pid_t spawn() { return spawn(program, name); }
 
     // The processes with the test's name, in the list's order.
     std::vector<std::int32_t> own(const ProcessSnapshot& items) const {
@@ -177,6 +181,22 @@ TEST_F(RealProcessPickerTest, TwoCopiesAreListedAndPicksResolveOrFail) {
     ::waitpid(second, nullptr, 0);
     EXPECT_EQ(picker.pickedText(start, second), std::nullopt);
     EXPECT_EQ(messages.infos, std::vector<std::string>{kPathMessage});
+}
+
+TEST_F(RealProcessPickerTest, PickingAScriptFillsInTheScriptNotItsInterpreter) {
+    const std::string scriptName = "vdx_picked_script_" + std::to_string(::getpid()) + ".sh";
+    const std::string script = (folder / scriptName).string();
+    writeFile(script, "#!/bin/sh\nsleep 300\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    const pid_t pid = spawn(script, scriptName.substr(0, 15));
+    const ProcessSnapshot& items = picker.listProcesses();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [&](const SnapshotEntry& item) {
+        return item.processId == pid && item.exeName == scriptName;
+    }));
+    for (const ActionKind kind : {ActionKind::Start, ActionKind::LowPrivilegeStart}) {
+        EXPECT_EQ(picker.pickedText(static_cast<std::int32_t>(kind), pid), script);
+    }
+    EXPECT_TRUE(messages.infos.empty());
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ class SettingsModelTest : public ::testing::Test {
 protected:
     std::int32_t interval = 3000;
     std::int32_t timerPeriod = 3000;
-    DetectionSettings detection;
+    ConfigOptions options;
     FakeUserMessages messages;
     // What happened, in order, with the interval as each step saw it.
     std::vector<std::string> steps;
@@ -28,10 +28,14 @@ protected:
                 steps.push_back("timer " + std::to_string(period) + " (interval " +
                                 std::to_string(interval) + ")");
             },
-            [this] { steps.push_back("save (interval " + std::to_string(interval) + ")"); },
-            messages,
-            detection,
             [this] {
+                steps.push_back("save (interval " + std::to_string(interval) +
+                                (options.notifications ? ", notifications)" : ")"));
+            },
+            messages,
+            options,
+            [this] {
+                const DetectionSettings& detection = options.detection;
                 steps.push_back("detection " + std::string(detection.immediate ? "on" : "off") +
                                 " " + std::to_string(detection.exitGraceSeconds));
             },
@@ -69,6 +73,39 @@ TEST_F(SettingsModelTest, AcceptedIntervalsSetTimerThenIntervalThenSave) {
     }
 }
 
+TEST_F(SettingsModelTest, TheNotificationChoiceTakesEffectWithTheIntervalOnly) {
+    struct Case {
+        bool before;
+        bool ticked;
+        const char* typed;
+        bool after;
+    };
+    const Case cases[] = {
+        {false, true, "3000", true},
+        {true, false, "3000", false},
+        {true, true, "100", true},
+        // A refused interval changes nothing, the choice included.
+        {false, true, "0", false},
+        {true, false, "abc", true},
+    };
+    for (const Case& c : cases) {
+        options.notifications = c.before;
+        steps.clear();
+        messages.infos.clear();
+        SettingsModel model = settings();
+        // The box opens showing the setting.
+        EXPECT_EQ(model.notifications(), c.before);
+        model.setNotifications(c.ticked);
+        EXPECT_EQ(options.notifications, c.before) << "nothing before 确定";
+        model.apply(c.typed);
+        EXPECT_EQ(options.notifications, c.after) << c.typed;
+        if (!steps.empty()) {
+            // The file that is saved holds the new choice.
+            EXPECT_EQ(steps.back().ends_with(", notifications)"), c.after) << c.typed;
+        }
+    }
+}
+
 TEST_F(SettingsModelTest, IntervalsOfZeroOrLessAreRefused) {
     for (const char* typed : {"0", "-5", "", "abc", "  ", "-0"}) {
         messages.infos.clear();
@@ -81,7 +118,7 @@ TEST_F(SettingsModelTest, IntervalsOfZeroOrLessAreRefused) {
 }
 
 TEST_F(SettingsModelTest, OpensWithTheCurrentDetectionSettings) {
-    detection = DetectionSettings{false, 12};
+    options.detection = DetectionSettings{false, 12};
     const SettingsModel model = settings();
     EXPECT_FALSE(model.immediateDetection());
     EXPECT_EQ(model.exitGraceText(), "12");
@@ -96,13 +133,13 @@ TEST_F(SettingsModelTest, WaitsOfZeroToAnHourAreAcceptedByTheSharedReading) {
     const Case cases[] = {{"0", 0},    {"", 0},       {"abc", 0},     {"5", 5},
                           {"12s", 12}, {" １０", 10}, {"3600", 3600}, {"+7", 7}};
     for (const Case& c : cases) {
-        detection = DetectionSettings{true, 30};
+        options.detection = DetectionSettings{true, 30};
         steps.clear();
         SettingsModel model = settings();
         model.setImmediateDetection(false);
         model.setExitGraceText(c.typed);
         EXPECT_TRUE(model.apply("3000")) << c.typed;
-        EXPECT_EQ(detection, (DetectionSettings{false, c.seconds})) << c.typed;
+        EXPECT_EQ(options.detection, (DetectionSettings{false, c.seconds})) << c.typed;
         // Put into effect before the file is written, so the file holds what runs.
         EXPECT_EQ(steps, (std::vector<std::string>{"timer 3000 (interval 3000)",
                                                    "detection off " + std::to_string(c.seconds),
@@ -112,7 +149,7 @@ TEST_F(SettingsModelTest, WaitsOfZeroToAnHourAreAcceptedByTheSharedReading) {
 }
 
 TEST_F(SettingsModelTest, UnchangedDetectionSettingsAreNotPutIntoEffectAgain) {
-    detection = DetectionSettings{true, 5};
+    options.detection = DetectionSettings{true, 5};
     EXPECT_TRUE(settings().apply("4000"));
     EXPECT_EQ(steps,
               (std::vector<std::string>{"timer 4000 (interval 3000)", "save (interval 4000)"}));
@@ -129,7 +166,7 @@ TEST_F(SettingsModelTest, WaitsBelowZeroOrAboveAnHourAreRefused) {
             << typed;
         EXPECT_TRUE(steps.empty()) << typed;
         EXPECT_EQ(interval, 3000) << typed;
-        EXPECT_EQ(detection, DetectionSettings{}) << typed;
+        EXPECT_EQ(options.detection, DetectionSettings{}) << typed;
     }
 }
 

@@ -135,5 +135,42 @@ TEST(TaskRows, EveryRowCarriesItsTasksPosition) {
     EXPECT_EQ(rows[7].cells[0], "3");
 }
 
+TEST(TaskRows, RowsKnowWhetherTheirTaskIsEnabledAndTheTaskRowWhenItLastRan) {
+    Task ran;
+    ran.enabled = true;
+    ran.lastRunText = "2026年12月11日18时";
+    ran.conditions = {condition(ConditionJoin::Or, "a", ProcessPresence::Exists, "√ 条件满足！")};
+    ran.actions = {action(ActionKind::Start, "/opt/a very long folder", "tool", "成功")};
+    Task off;
+    off.enabled = false;
+    off.actions = {action(ActionKind::End, "", "x")};
+
+    const auto rows = rowsOf({ran, off});
+    ASSERT_EQ(rows.size(), 4u);
+    const bool enabled[] = {true, true, false, false};
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        EXPECT_EQ(rows[r].taskEnabled, enabled[r]) << "row " << r;
+    }
+    struct Case {
+        std::size_t row;
+        std::size_t column;
+        std::string tip;
+    };
+    const Case cases[] = {
+        // A cell's whole text, and on the task row when the actions last all ran.
+        {0, 3, "a\n上次执行：2026年12月11日18时"},
+        {0, 5, "√ 条件满足！\n上次执行：2026年12月11日18时"},
+        {0, 0, "1\n上次执行：2026年12月11日18时"},
+        {1, 3, "/opt/a very long folder/tool"},
+        // A task that never ran all its actions, and empty cells.
+        {2, 1, "不启用"},
+        {2, 3, ""},
+        {3, 0, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(cellTooltip(rows[c.row], c.column), c.tip) << c.row << "," << c.column;
+    }
+}
+
 }  // namespace
 }  // namespace vardex

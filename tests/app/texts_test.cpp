@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -33,8 +34,9 @@ TEST(Texts, TitleAndNewestHelpLineCarryTheBuildsVersion) {
 
 TEST(Texts, HelpHasParagraphsItemsVersionsAndSignature) {
     // The version history stands after two empty lines; everything before is paragraphs
-    // separated by one empty line.
-    const std::vector<std::string> parts = split(text::kHelpText, "\r\n\r\n\r\n");
+    // separated by one empty line. These are the Windows words.
+    const std::vector<std::string> parts =
+        split(text::kHelpTextOf<TargetSystem::Windows>, "\r\n\r\n\r\n");
     ASSERT_EQ(parts.size(), 2u);
     const std::vector<std::string> paragraphs = split(parts[0], "\r\n\r\n");
     ASSERT_EQ(paragraphs.size(), 10u);
@@ -83,6 +85,32 @@ TEST(Texts, HelpHasParagraphsItemsVersionsAndSignature) {
         ASSERT_TRUE(std::regex_match(version, match, line)) << version;
         EXPECT_EQ(match[1], numbers[i]);
     }
+}
+
+TEST(Texts, OnLinuxTheHelpSaysWhatNeedsRootWhatStartAtLogonDoesAndWhatTheProgramCosts) {
+    // No administrator, no scheduled task there: ending other users' processes needs root, start
+    // at logon is the user's own autostart entry, and the memory is what the shown window takes.
+    // The other items are the same words on both systems.
+    const std::vector<std::string> windows =
+        split(text::kHelpTextOf<TargetSystem::Windows>, "\r\n\r\n");
+    const std::vector<std::string> linux =
+        split(text::kHelpTextOf<TargetSystem::Linux>, "\r\n\r\n");
+    ASSERT_EQ(linux.size(), windows.size());
+    const std::map<std::size_t, std::string> own = {
+        {5,
+         "5.结束其他用户（包括系统）的进程需要root权限（以普通用户运行时，只能结束自己的进程）；"},
+        {7,
+         "7.开机自动启动会在当前用户的自动启动目录（~/.config/autostart）中添加vardex.desktop，登"
+         "录桌面时以当前用户的权限启动（不需要也不会获得root权限）；"},
+        {8,
+         "8.本程序显示主界面时占用内存约35MB（大部分是与其他Qt程序共用的程序库），检测一次进程变"
+         "动约需1ms（进程越多越久），间隔越短CPU占用越高（所以建议不要太低，默认间隔5000ms）；"},
+    };
+    for (std::size_t i = 0; i < linux.size(); ++i) {
+        const auto it = own.find(i);
+        EXPECT_EQ(linux[i], it != own.end() ? it->second : windows[i]) << i;
+    }
+    EXPECT_EQ(text::kHelpText, text::kHelpTextOf<kTargetSystem>);
 }
 
 }  // namespace

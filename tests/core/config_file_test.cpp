@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,13 @@ TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
         {"an object", "{\"config\":[]}", false},
         {"not an object", "[1,2]", true},
         {"text behind a zero byte", std::string("\0\0", 2) + "{\"period\":\"300\"}", true},
+        // Whatever the load passed over or re-decoded, the file is kept as it was.
+        {"the tasks as an object", "{\"config\":{\"enable\":\"true\"}}", true},
+        {"a condition list as a text", "{\"config\":[{\"condition\":\"a.exe\"}]}", true},
+        {"a number for a text", "{\"config\":[{\"action\":[{\"targetAction\":2}]}]}", true},
+        {"an unknown member", "{\"config\":[],\"theme\":\"dark\"}", true},
+        {"GBK", "{\"config\":[{\"condition\":[{\"conditionProcessName\":\"\xD3\xCE.exe\"}]}]}",
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -99,7 +108,6 @@ TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
         TaskTable table = tableWith(2);
         std::int32_t interval = 0;
         file.loadConfig(table, interval);
-        EXPECT_TRUE(table.empty());
         EXPECT_EQ(interval, 5000);
         EXPECT_EQ(readFile(path), c.content);
         ASSERT_TRUE(file.saveConfig(tableWith(1), 700));
@@ -112,6 +120,27 @@ TEST_F(ConfigFileTest, TheFirstSaveKeepsAFileOnlyWhenItHeldSomethingUnread) {
             EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
         }
     }
+}
+
+TEST_F(ConfigFileTest, AUtf8FileWithAStrayByteIsSavedBackAsUtf8) {
+    // One byte that is no UTF-8 once made the whole file read as GBK: 游戏.exe came back as
+    // 娓告垙.exe, with no copy of the file kept.
+    const std::string game = "\xE6\xB8\xB8\xE6\x88\x8F.exe";
+    writeFile(path,
+              "{\"config\":[{\"enable\":\"true\",\"condition\":[{\"conditionProcessName\":\"" +
+                  game + "\"},{\"conditionProcessName\":\"x\xFF.exe\"}]}]}");
+    ConfigFile file(path);
+    TaskTable table;
+    std::int32_t interval = 0;
+    file.loadConfig(table, interval);
+    ASSERT_EQ(table.count(), 1);
+    EXPECT_EQ(table.at(1).conditions.at(0).processName, game);
+    ASSERT_TRUE(file.saveConfig(table, interval));
+    EXPECT_NE(readFile(path).find(game), std::string::npos);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"}) << "nothing was lost";
+    TaskTable again;
+    ConfigFile(path).loadConfig(again, interval);
+    EXPECT_EQ(again.tasks(), table.tasks());
 }
 
 TEST_F(ConfigFileTest, AFileThatCannotBeCreatedLeavesEverythingAsItWasAndSaysWhy) {
@@ -152,6 +181,150 @@ TEST_F(ConfigFileTest, AnUnreadableFileIsKeptBeforeTheFirstSaveOnly) {
     ASSERT_TRUE(file.saveConfig(tableWith(2), interval));
     EXPECT_EQ(filesInDir(), (std::vector<std::string>{"vardex.config", "vardex.config.bak",
                                                       "vardex.config.bak.1"}));
+}
+
+TEST_F(ConfigFileTest, TheCopyOfAPrivateFileIsPrivate) {
+    writeFile(path, "[\"not the rules\"]");
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    ConfigFile file(path);
+    TaskTable table;
+    std::int32_t interval = 0;
+    file.loadConfig(table, interval);
+    ASSERT_TRUE(file.saveConfig(tableWith(1), interval));
+    struct stat info {};
+    ASSERT_EQ(::stat((path + ".bak").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    EXPECT_EQ(readFile(path + ".bak"), "[\"not the rules\"]");
+}
+
+// Runs `body` in a child process that may take 5 seconds and write 64 MB at most, so that a load
+// that would wait for ever or a copy that would never end fails the test instead of holding it
+// up or filling the disk. The child's own test failures count.
+::testing::AssertionResult runBounded(const std::function<void()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const struct rlimit limit = {64u << 20, 64u << 20};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::alarm(5);
+        body();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (WIFSIGNALED(status)) {
+        return ::testing::AssertionFailure() << "ended by signal " << WTERMSIG(status);
+    }
+    if (WEXITSTATUS(status) != 0) {
+        return ::testing::AssertionFailure() << "failed in the child";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(ConfigFileTest, WhatIsNoRegularFileIsNeitherWaitedForNorCopiedNorReplaced) {
+    // A pipe would hold the start up until some writer came; a link to /dev/zero would make a
+    // backup without end.
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a pipe", [&] { ::mkfifo(path.c_str(), 0600); }, "not a regular file"},
+        {"a link to a device", [&] { fs::create_symlink("/dev/zero", path); },
+         "not a regular file"},
+        {"a link to a pipe",
+         [&] {
+             ::mkfifo((dir / "pipe").c_str(), 0600);
+             fs::create_symlink(dir / "pipe", path);
+         },
+         "not a regular file"},
+        {"a folder", [&] { fs::create_directory(path); }, "Is a directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        c.make();
+        const auto before = fs::symlink_status(path).type();
+        const auto loadAndSaveTwice = [&] {
+            const testing::StderrCapture stderrText;
+            ConfigFile file(path);
+            TaskTable table;
+            std::int32_t interval = 0;
+            file.loadConfig(table, interval);
+            EXPECT_TRUE(table.empty());
+            EXPECT_EQ(interval, 5000);
+            EXPECT_FALSE(file.saveConfig(tableWith(1), interval));
+            EXPECT_FALSE(file.saveConfig(tableWith(2), interval));
+            EXPECT_EQ(stderrText.text(), "vardex: cannot read the rules file " + path + ": " +
+                                             c.reason + "\nvardex: cannot save the rules to " +
+                                             path + ": " + c.reason + "\n");
+        };
+        EXPECT_TRUE(runBounded(loadAndSaveTwice));
+        EXPECT_EQ(fs::symlink_status(path).type(), before);
+        EXPECT_FALSE(fs::exists(path + ".bak"));
+    }
+}
+
+TEST_F(ConfigFileTest, AFileTooLargeToReadIsNeitherCopiedNorReplaced) {
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "{\"period\":\"5000\"}";
+    }
+    fs::resize_file(path, std::size_t{17} << 20);
+    const auto loadAndSaveTwice = [&] {
+        const testing::StderrCapture stderrText;
+        ConfigFile file(path);
+        TaskTable table;
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        EXPECT_FALSE(file.saveConfig(tableWith(1), interval));
+        EXPECT_FALSE(file.saveConfig(tableWith(2), interval));
+        EXPECT_EQ(stderrText.text(), "vardex: cannot read the rules file " + path +
+                                         ": File too large\n"
+                                         "vardex: cannot keep a copy of the unread rules file " +
+                                         path + " before saving over it: File too large\n");
+    };
+    EXPECT_TRUE(runBounded(loadAndSaveTwice));
+    EXPECT_EQ(fs::file_size(path), std::size_t{17} << 20);
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
+}
+
+TEST_F(ConfigFileTest, AFileThatCannotBeReadIsNeverSavedOverAndThatIsSaidOnce) {
+    // A file of another user that this one may not read (the rules of a copy once run as root):
+    // without a copy of it a save would lose it, so none happens; the program says so once, not
+    // at every change, and its rules keep working from memory.
+    writeFile(path, "{\"period\":\"3000\"}");
+    const bool asRoot = ::geteuid() == 0;
+    ASSERT_EQ(::chmod(path.c_str(), asRoot ? 0600 : 0), 0);
+    constexpr uid_t kUser = 65534;
+    if (asRoot) {
+        // Root reads everything: the program runs as another user, in a folder of that user.
+        ASSERT_EQ(::chown(dir.c_str(), kUser, kUser), 0);
+    }
+    const auto loadAndSaveThrice = [&] {
+        if (asRoot && (::setgid(kUser) != 0 || ::setuid(kUser) != 0)) {
+            ADD_FAILURE() << "cannot become user " << kUser;
+            return;
+        }
+        const testing::StderrCapture stderrText;
+        ConfigFile file(path);
+        TaskTable table;
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        const TaskTable edited = tableWith(1);
+        for (int save = 0; save < 3; ++save) {
+            EXPECT_FALSE(file.saveConfig(edited, interval));
+        }
+        EXPECT_EQ(stderrText.text(), "vardex: cannot read the rules file " + path +
+                                         ": Permission denied\n"
+                                         "vardex: cannot keep a copy of the unread rules file " +
+                                         path + " before saving over it: Permission denied\n");
+    };
+    EXPECT_TRUE(runBounded(loadAndSaveThrice));
+    EXPECT_EQ(readFile(path), "{\"period\":\"3000\"}");
+    EXPECT_EQ(filesInDir(), std::vector<std::string>{"vardex.config"});
 }
 
 TEST_F(ConfigFileTest, FilesWithLinuxLineEndsLoad) {
@@ -202,6 +375,61 @@ TEST_F(ConfigFileTest, SavingKeepsALinkAndThePermissions) {
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
+}
+
+TEST_F(ConfigFileTest, ALinkToAnotherUsersFileIsNeitherWrittenThroughNorCopied) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "files of another user need root";
+    }
+    // Run as root, a link that a user plants in place of the rules file must not make the tool
+    // overwrite someone else's private file, or copy it. A link of the user's own to a file of
+    // the user's own (a repository of settings) is followed, and the file stays the user's.
+    constexpr uid_t kUser = 65534;
+    struct Case {
+        const char* what;
+        uid_t linkOwner;
+        uid_t targetOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"root's link to a user's file", 0, kUser, false},
+        {"a user's link to root's file", kUser, 0, false},
+        {"a user's link to the user's file", kUser, kUser, true},
+    };
+    const fs::path target = dir / "elsewhere" / "private";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "elsewhere");
+        fs::remove(path);
+        fs::create_directory(dir / "elsewhere");
+        writeFile(target, "secret");
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        ASSERT_EQ(::chown(target.c_str(), c.targetOwner, c.targetOwner), 0);
+        fs::create_symlink(target, path);
+        ASSERT_EQ(::lchown(path.c_str(), c.linkOwner, c.linkOwner), 0);
+
+        const testing::StderrCapture stderrText;
+        ConfigFile file(path);
+        TaskTable table;
+        std::int32_t interval = 0;
+        file.loadConfig(table, interval);
+        EXPECT_EQ(file.saveConfig(tableWith(1), 5000), c.followed);
+        EXPECT_EQ(file.saveConfig(tableWith(1), 5000), c.followed);
+        EXPECT_TRUE(fs::is_symlink(path));
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.targetOwner);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        if (c.followed) {
+            EXPECT_EQ(readFile(target), writeConfigText(tableWith(1), 5000));
+            EXPECT_EQ(readFile(path + ".bak"), "secret");  // it held no rules
+        } else {
+            EXPECT_EQ(readFile(target), "secret");
+            EXPECT_FALSE(fs::exists(path + ".bak"));
+            EXPECT_EQ(stderrText.text(), "vardex: cannot save the rules to " + path +
+                                             ": a link to a file of another user\n");
+        }
+    }
 }
 
 TEST_F(ConfigFileTest, LoadRemovesTemporaryFilesOfEndedWritersOnly) {

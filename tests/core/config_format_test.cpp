@@ -27,12 +27,17 @@ TaskTable tableOf(std::vector<Task> tasks) {
 struct Loaded {
     TaskTable table;
     std::int32_t interval = 0;
-    bool parsed = false;
+    bool decodedWhole = false;
+    bool readWhole = false;
+    // Everything the file held is in the table: a save loses nothing.
+    bool whole() const { return decodedWhole && readWhole; }
 };
 
 Loaded load(std::string_view fileBytes) {
     Loaded result;
-    result.parsed = readConfigText(decodeConfigBytes(fileBytes), result.table, result.interval);
+    const DecodedConfig decoded = decodeConfigBytes(fileBytes);
+    result.decodedWhole = decoded.whole;
+    result.readWhole = readConfigText(decoded.text, result.table, result.interval);
     return result;
 }
 
@@ -67,7 +72,7 @@ TEST(ConfigFormatTest, ExampleTableWritesExactlyTheExampleFileAndReadsBack) {
     const TaskTable table = exampleTable();
     EXPECT_EQ(writeConfigText(table, 5000), kExampleFile);
     const Loaded loaded = load(kExampleFile);
-    EXPECT_TRUE(loaded.parsed);
+    EXPECT_TRUE(loaded.whole());
     EXPECT_EQ(loaded.interval, 5000);
     EXPECT_EQ(loaded.table.tasks(), table.tasks());
 }
@@ -80,6 +85,51 @@ TEST(ConfigFormatTest, EmptyTableAndTaskWithoutListsLeaveTheirMembersOut) {
     EXPECT_TRUE(loaded.table.at(1).actions.empty());
     EXPECT_EQ(writeConfigText(loaded.table, loaded.interval),
               "{\"period\":\"300\",\"config\":[{\"enable\":\"false\"}]}");
+}
+
+TEST(ConfigFormatTest, NotificationChoiceFollowsConfigAndIsWrittenOnlyWhenOn) {
+    ConfigOptions on;
+    on.notifications = true;
+    // Off, the program's own default, leaves the file exactly as it always was.
+    EXPECT_EQ(writeConfigText(exampleTable(), 5000, ConfigOptions{}), kExampleFile);
+    const std::string example(kExampleFile);
+    const std::string withNotification =
+        example.substr(0, example.size() - 1) + ",\"notification\":\"true\"}";
+    EXPECT_EQ(writeConfigText(exampleTable(), 5000, on), withNotification);
+    EXPECT_EQ(writeConfigText(TaskTable(), 300, on),
+              "{\"period\":\"300\",\"notification\":\"true\"}");
+
+    TaskTable table;
+    std::int32_t interval = 0;
+    ConfigOptions read;
+    ASSERT_TRUE(readConfigText(withNotification, table, interval, {}, &read));
+    EXPECT_EQ(read, on);
+    EXPECT_EQ(table.tasks(), exampleTable().tasks());
+}
+
+TEST(ConfigFormatTest, NotificationIsReadAsAFlag) {
+    struct Case {
+        const char* file;
+        bool notifications;
+    };
+    const Case cases[] = {
+        {"{\"period\":\"5000\"}", false},
+        {"{\"period\":\"5000\",\"notification\":\"true\"}", true},
+        {"{\"notification\":true}", true},
+        {"{\"notification\":\"false\"}", false},
+        {"{\"notification\":\"TRUE\"}", false},
+        {"{\"notification\":\"1\"}", false},
+        {"not json", false},
+    };
+    for (const Case& c : cases) {
+        TaskTable table;
+        std::int32_t interval = 0;
+        // Whatever was there before the read does not survive it.
+        ConfigOptions options;
+        options.notifications = !c.notifications;
+        readConfigText(c.file, table, interval, {}, &options);
+        EXPECT_EQ(options.notifications, c.notifications) << c.file;
+    }
 }
 
 TEST(ConfigFormatTest, SampleIsLaidOutLineByLine) {
@@ -238,7 +288,7 @@ TEST(ConfigFormatTest, SampleIsExactlyTheseLines) {
 
 TEST(ConfigFormatTest, SampleLoadsThreeTasksAndSavesAsOneLine) {
     const Loaded loaded = load(sampleConfig());
-    ASSERT_TRUE(loaded.parsed);
+    ASSERT_TRUE(loaded.whole());
     EXPECT_EQ(loaded.interval, 5000);
     ASSERT_EQ(loaded.table.count(), 3);
     const Task& second = loaded.table.at(2);
@@ -315,6 +365,9 @@ struct MemberCase {
     std::int32_t presence;
     const char* targetPath;
     std::int32_t kind;
+    // Whether everything the file held is kept: a member of a type the reader does not use is
+    // read as nothing, and a save would lose it.
+    bool whole;
 };
 
 class MemberFallbackTest : public ::testing::TestWithParam<MemberCase> {};
@@ -333,6 +386,7 @@ TEST_P(MemberFallbackTest, ReadsAsTheLoadRulesSay) {
     ASSERT_EQ(task.actions.size(), 1u);
     EXPECT_EQ(task.actions[0].targetPath, c.targetPath);
     EXPECT_EQ(static_cast<std::int32_t>(task.actions[0].kind), c.kind);
+    EXPECT_EQ(loaded.whole(), c.whole);
 }
 
 #define TASK(enable, cond, act) \
@@ -340,40 +394,42 @@ TEST_P(MemberFallbackTest, ReadsAsTheLoadRulesSay) {
 #define GOOD_COND \
     "\"conditionType\":\"1\",\"conditionProcessName\":\"a.exe\",\"conditionProcessExist\":\"1\""
 #define GOOD_ACT "\"targetProcessPath\":\"p\",\"targetAction\":\"2\""
+#define GOOD_TASK \
+    "{\"enable\":\"true\",\"condition\":[{" GOOD_COND "}],\"action\":[{" GOOD_ACT "}]}"
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MemberFallbackTest,
     ::testing::Values(
         MemberCase{"{\"period\":\"3000\"," TASK("\"enable\":\"true\",", GOOD_COND, GOOD_ACT), 3000,
-                   true, 1, "a.exe", 1, "p", 2},
+                   true, 1, "a.exe", 1, "p", 2, true},
         MemberCase{"{\"period\":\"0\"," TASK("\"enable\":true,", GOOD_COND, GOOD_ACT), 5000, true,
-                   1, "a.exe", 1, "p", 2},
+                   1, "a.exe", 1, "p", 2, true},
         MemberCase{"{\"period\":\"-5\"," TASK("\"enable\":\"TRUE\",", GOOD_COND, GOOD_ACT), 5000,
-                   false, 1, "a.exe", 1, "p", 2},
+                   false, 1, "a.exe", 1, "p", 2, false},
         MemberCase{"{\"period\":4000," TASK("\"enable\":\"1\",", GOOD_COND, GOOD_ACT), 4000, false,
-                   1, "a.exe", 1, "p", 2},
+                   1, "a.exe", 1, "p", 2, false},
         MemberCase{"{\"period\":\"2500.7\"," TASK("\"enable\":\"false\",", GOOD_COND, GOOD_ACT),
-                   2500, false, 1, "a.exe", 1, "p", 2},
+                   2500, false, 1, "a.exe", 1, "p", 2, true},
         MemberCase{"{\"period\":\"1e3\"," TASK("\"enable\":\" true \",", GOOD_COND, GOOD_ACT), 1000,
-                   true, 1, "a.exe", 1, "p", 2},
+                   true, 1, "a.exe", 1, "p", 2, true},
         MemberCase{"{\"period\":\"0x10\"," TASK("\"enable\":\"'true'\",", GOOD_COND, GOOD_ACT), 16,
-                   false, 1, "a.exe", 1, "p", 2},
+                   false, 1, "a.exe", 1, "p", 2, false},
         MemberCase{"{\"period\":\"abc\"," TASK("", GOOD_COND, GOOD_ACT), 5000, false, 1, "a.exe", 1,
-                   "p", 2},
+                   "p", 2, false},
         MemberCase{"{\"period\":\"'3000'\"," TASK("\"enable\":\"true\",", GOOD_COND, GOOD_ACT),
-                   5000, true, 1, "a.exe", 1, "p", 2},
+                   5000, true, 1, "a.exe", 1, "p", 2, false},
         MemberCase{"{" TASK("\"enable\":\"true\",", GOOD_COND, GOOD_ACT), 5000, true, 1, "a.exe", 1,
-                   "p", 2},
+                   "p", 2, true},
         // Numbers are no texts: they read as 0 and the empty text.
         MemberCase{
             "{" TASK("\"enable\":\"true\",",
                      "\"conditionType\":1,\"conditionProcessName\":5,"
                      "\"conditionProcessExist\":1",
                      "\"targetProcessPath\":7,\"targetProcessName\":\"n\",\"targetAction\":2"),
-            5000, true, 0, "", 0, "", 0},
+            5000, true, 0, "", 0, "", 0, false},
         // Missing members read as 0 and the empty text; full-width digits count.
         MemberCase{"{" TASK("\"enable\":\"true\",", "\"conditionType\":\" \xEF\xBC\x91\"", ""),
-                   5000, true, 1, "", 0, "", 0}));
+                   5000, true, 1, "", 0, "", 0, true}));
 
 TEST(ConfigFormatTest, ListsAndTasksGivenAsTextsAreReadAsLiterals) {
     // A string member holding a literal counts as that literal, as when read through a document.
@@ -388,21 +444,53 @@ TEST(ConfigFormatTest, ListsAndTasksGivenAsTextsAreReadAsLiterals) {
 }
 
 TEST(ConfigFormatTest, UnreadableTextsGiveNoTasksAndTheDefaultInterval) {
-    for (const char* text : {"", "   ", "not json", "{\"period\":", "[1,2]", "null", "\"x\""}) {
+    struct Case {
+        const char* text;
+        bool whole;  // blank text holds nothing that a save could lose
+    };
+    const Case cases[] = {
+        {"", true},       {"   ", true},   {"not json", false}, {"{\"period\":", false},
+        {"[1,2]", false}, {"null", false}, {"\"x\"", false}};
+    for (const Case& c : cases) {
         TaskTable table = exampleTable();
         std::int32_t interval = 0;
         std::int32_t seen = 0;
-        EXPECT_FALSE(readConfigText(text, table, interval, [&](std::int32_t v) { seen = v; }))
-            << text;
-        EXPECT_TRUE(table.empty()) << text;
-        EXPECT_EQ(interval, 5000) << text;
-        EXPECT_EQ(seen, 5000) << text;
+        EXPECT_EQ(readConfigText(c.text, table, interval, [&](std::int32_t v) { seen = v; }),
+                  c.whole)
+            << c.text;
+        EXPECT_TRUE(table.empty()) << c.text;
+        EXPECT_EQ(interval, 5000) << c.text;
+        EXPECT_EQ(seen, 5000) << c.text;
     }
-    // An object with no usable member is still an object: nothing of it is lost by a save.
-    TaskTable table;
-    std::int32_t interval = 0;
-    EXPECT_TRUE(readConfigText("{\"config\":{\"enable\":\"true\"}}", table, interval));
-    EXPECT_TRUE(table.empty());
+}
+
+TEST(ConfigFormatTest, MembersOfTheWrongShapeOrUnknownToTheReaderAreNotKept) {
+    // The reader passes over them; a save would drop them, so the read says it was not whole.
+    struct Case {
+        const char* what;
+        const char* text;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"everything known", "{\"period\":\"5000\",\"config\":[" GOOD_TASK "]}", true},
+        {"null members are nothing", "{\"period\":null,\"config\":null}", true},
+        {"the tasks as an object", "{\"config\":{\"enable\":\"true\"}}", false},
+        {"a task that is no object", "{\"config\":[" GOOD_TASK ",5]}", false},
+        {"a condition list as a text", "{\"config\":[{\"condition\":\"a.exe\"}]}", false},
+        {"an action list as an object", "{\"config\":[{\"action\":{}}]}", false},
+        {"a condition that is no object", "{\"config\":[{\"condition\":[\"a.exe\"]}]}", false},
+        {"an unknown root member", "{\"period\":\"5000\",\"theme\":\"dark\"}", false},
+        {"the program's own settings", "{\"period\":\"5000\",\"notification\":\"true\"}", true},
+        {"a setting of the wrong shape", "{\"notification\":[]}", false},
+        {"an unknown task member", "{\"config\":[{\"enable\":\"true\",\"name\":\"x\"}]}", false},
+        {"an unknown action member",
+         "{\"config\":[{\"action\":[{\"targetProcessName\":\"a\",\"args\":\"-x\"}]}]}", false},
+    };
+    for (const Case& c : cases) {
+        TaskTable table;
+        std::int32_t interval = 0;
+        EXPECT_EQ(readConfigText(c.text, table, interval), c.whole) << c.what;
+    }
 }
 
 TEST(ConfigFormatTest, IntervalIsReportedBeforeAnyTaskIsRead) {
@@ -506,6 +594,7 @@ TEST(ConfigFormatTest, BytesAreDecodedBeforeReading) {
     struct Case {
         const char* what;
         std::string bytes;
+        bool whole;  // a save gives the file's content back
     };
     std::string lfSample = sampleConfig();
     std::string crSample = sampleConfig();
@@ -516,76 +605,120 @@ TEST(ConfigFormatTest, BytesAreDecodedBeforeReading) {
         crSample.replace(p, 2, "\r");
     }
     const Case cases[] = {
-        {"UTF-8", fileWith(name)},
-        {"GBK", fileWith(gbkName)},
-        {"byte-order mark", "\xEF\xBB\xBF" + fileWith(name)},
-        {"text after a zero byte", fileWith(name) + std::string("\0garbage", 8)},
+        {"UTF-8", fileWith(name), true},
+        {"GBK", fileWith(gbkName), false},
+        {"byte-order mark", "\xEF\xBB\xBF" + fileWith(name), true},
+        {"zero bytes at the end", fileWith(name) + std::string("\0\0 \r\n", 5), true},
+        {"text after a zero byte", fileWith(name) + std::string("\0garbage", 8), false},
     };
     for (const Case& c : cases) {
         const Loaded loaded = load(c.bytes);
         ASSERT_EQ(loaded.table.count(), 1) << c.what;
         EXPECT_EQ(loaded.table.at(1).conditions.at(0).processName, name) << c.what;
+        EXPECT_EQ(loaded.whole(), c.whole) << c.what;
     }
     const Loaded crlf = load(sampleConfig());
     for (const std::string& variant : {lfSample, crSample}) {
         const Loaded loaded = load(variant);
-        EXPECT_TRUE(loaded.parsed);
+        EXPECT_TRUE(loaded.whole());
         EXPECT_EQ(loaded.table.tasks(), crlf.table.tasks());
     }
     // Bytes that are no GBK either still load, with a replacement character.
-    const Loaded broken = load(fileWith("a\xFF.exe"));
+    const Loaded broken = load(fileWith("a\xFF\xFE.exe"));
     ASSERT_EQ(broken.table.count(), 1);
-    EXPECT_EQ(broken.table.at(1).conditions.at(0).processName, "a\xEF\xBF\xBD.exe");
+    EXPECT_EQ(broken.table.at(1).conditions.at(0).processName, "a\xEF\xBF\xBD\xEF\xBF\xBD.exe");
+    EXPECT_FALSE(broken.whole());
 }
 
-// The detection settings as members of the root object, after the document's members.
-TEST(ConfigFormatTest, DetectionSettingsFollowTheTasksAndReadBack) {
-    const TaskTable table = exampleTable();
-    const DetectionSettings settings{false, 25};
-    const std::string written = writeConfigText(table, 5000, &settings);
-    const std::string document(kExampleFile);
-    EXPECT_EQ(written, document.substr(0, document.size() - 1) +
-                           ",\"detectImmediately\":\"false\",\"exitGraceSeconds\":\"25\"}");
+TEST(ConfigFormatTest, AStrayByteInUtf8TextIsCarriedThroughAndTheRestStaysUtf8) {
+    // One byte that is no UTF-8 does not make the whole file GBK: the valid text stays as it is
+    // and the stray byte comes out of a save and a load unchanged.
+    const std::string game = "\xE6\xB8\xB8\xE6\x88\x8F.exe";  // 游戏.exe
+    const std::string strayName = "tool\xB7.exe";
+    const std::string file =
+        "{\"config\":[{\"enable\":\"true\",\"condition\":[{"
+        "\"conditionProcessName\":\"" +
+        game + "\"},{\"conditionProcessName\":\"" + strayName + "\"}]}]}";
+    const Loaded loaded = load(file);
+    ASSERT_EQ(loaded.table.count(), 1);
+    ASSERT_EQ(loaded.table.at(1).conditions.size(), 2u);
+    EXPECT_EQ(loaded.table.at(1).conditions[0].processName, game);
+    EXPECT_EQ(loaded.table.at(1).conditions[1].processName, strayName);
+    EXPECT_TRUE(loaded.whole());
+    const Loaded again = load(writeConfigText(loaded.table, loaded.interval));
+    EXPECT_EQ(again.table.tasks(), loaded.table.tasks());
 
-    TaskTable readTable;
-    std::int32_t interval = 0;
-    DetectionSettings read;
-    EXPECT_TRUE(readConfigText(written, readTable, interval, {}, &read));
-    EXPECT_EQ(read, settings);
-    EXPECT_EQ(readTable.tasks(), table.tasks());
-    // Without settings to write, the file is the document's alone.
-    EXPECT_EQ(writeConfigText(table, 5000), kExampleFile);
+    // GBK text whose pairs now and then form a UTF-8 character stays GBK: 游戏 is D3 CE CF B7,
+    // and CF B7 is also a UTF-8 character.
+    const Loaded gbk = load(
+        "{\"config\":[{\"condition\":[{\"conditionProcessName\":"
+        "\"\xD3\xCE\xCF\xB7.exe\"}]}]}");
+    ASSERT_EQ(gbk.table.count(), 1);
+    EXPECT_EQ(gbk.table.at(1).conditions.at(0).processName, game);
+}
+
+// The detection settings after "notification", each only when it is not the default.
+TEST(ConfigFormatTest, DetectionSettingsFollowTheNotificationChoiceAndReadBack) {
+    struct Case {
+        ConfigOptions options;
+        const char* members;
+    };
+    const Case cases[] = {
+        {{false, {true, 0}}, ""},
+        {{false, {false, 0}}, ",\"detectImmediately\":\"false\""},
+        {{false, {true, 25}}, ",\"exitGraceSeconds\":\"25\""},
+        {{true, {false, 3600}},
+         ",\"notification\":\"true\",\"detectImmediately\":\"false\",\"exitGraceSeconds\":"
+         "\"3600\""},
+    };
+    const std::string document(kExampleFile);
+    for (const Case& c : cases) {
+        const std::string written = writeConfigText(exampleTable(), 5000, c.options);
+        EXPECT_EQ(written, document.substr(0, document.size() - 1) + c.members + "}") << c.members;
+
+        TaskTable table;
+        std::int32_t interval = 0;
+        ConfigOptions read{!c.options.notifications, {!c.options.detection.immediate, 99}};
+        EXPECT_TRUE(readConfigText(written, table, interval, {}, &read)) << c.members;
+        EXPECT_EQ(read, c.options) << c.members;
+        EXPECT_EQ(table.tasks(), exampleTable().tasks()) << c.members;
+    }
 }
 
 TEST(ConfigFormatTest, DetectionSettingsReadForgivinglyAndDefaultWhenMissing) {
     struct Case {
         const char* members;
         DetectionSettings expected;
+        // Whether a save keeps what the member held; when not, the file is kept aside first.
+        bool whole;
     };
     const Case cases[] = {
-        {"", {true, 0}},
-        {",\"detectImmediately\":\"false\"", {false, 0}},
-        {",\"detectImmediately\":false", {false, 0}},
-        {",\"detectImmediately\":\"true\",\"exitGraceSeconds\":\"30\"", {true, 30}},
-        // Only false turns it off.
-        {",\"detectImmediately\":\"no\"", {true, 0}},
-        {",\"detectImmediately\":\"0\"", {true, 0}},
+        {"", {true, 0}, true},
+        {",\"detectImmediately\":\"false\"", {false, 0}, true},
+        {",\"detectImmediately\":false", {false, 0}, true},
+        {",\"detectImmediately\":\"true\",\"exitGraceSeconds\":\"30\"", {true, 30}, true},
+        {",\"detectImmediately\":null", {true, 0}, true},
+        // Only false turns it off; no flag at all is not kept.
+        {",\"detectImmediately\":\"no\"", {true, 0}, false},
+        {",\"detectImmediately\":\"0\"", {true, 0}, false},
         // Read as the period is, kept within no wait and an hour.
-        {",\"exitGraceSeconds\":\"2.9\"", {true, 2}},
-        {",\"exitGraceSeconds\":\"12s\"", {true, 0}},
-        {",\"exitGraceSeconds\":\"-5\"", {true, 0}},
-        {",\"exitGraceSeconds\":\"99999\"", {true, 3600}},
-        {",\"exitGraceSeconds\":\"abc\"", {true, 0}},
-        {",\"exitGraceSeconds\":45", {true, 45}},
+        {",\"exitGraceSeconds\":\"2.9\"", {true, 2}, true},
+        {",\"exitGraceSeconds\":\"-5\"", {true, 0}, true},
+        {",\"exitGraceSeconds\":\"99999\"", {true, 3600}, true},
+        {",\"exitGraceSeconds\":45", {true, 45}, true},
+        {",\"exitGraceSeconds\":\"12s\"", {true, 0}, false},
+        {",\"exitGraceSeconds\":\"abc\"", {true, 0}, false},
+        {",\"exitGraceSeconds\":[5]", {true, 0}, false},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("{\"period\":\"3000\"") + c.members + "}";
         TaskTable table;
         std::int32_t interval = 0;
         // Whatever it held before is replaced.
-        DetectionSettings read{false, 99};
-        EXPECT_TRUE(readConfigText(text, table, interval, {}, &read)) << text;
-        EXPECT_EQ(read, c.expected) << text;
+        ConfigOptions read{true, {false, 99}};
+        EXPECT_EQ(readConfigText(text, table, interval, {}, &read), c.whole) << text;
+        EXPECT_EQ(read.detection, c.expected) << text;
+        EXPECT_FALSE(read.notifications) << text;
         EXPECT_EQ(interval, 3000) << text;
     }
 }

@@ -99,11 +99,15 @@ TEST_F(TaskTableTest, TaskWithoutConditionsOrActionsIsStored) {
     EXPECT_TRUE(table.at(1).actions.empty());
 }
 
-TEST_F(TaskTableTest, DisableAllClearsEveryFlagWithoutSaving) {
+TEST_F(TaskTableTest, DisableAllAndEnableAllSetEveryFlagWithoutSaving) {
     fill(3);
     table.disableAll();
     for (const Task& t : table.tasks()) {
         EXPECT_FALSE(t.enabled);
+    }
+    table.enableAll();
+    for (const Task& t : table.tasks()) {
+        EXPECT_TRUE(t.enabled);
     }
     EXPECT_EQ(saves, 0);
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -68,6 +69,35 @@ public:
         return error == 0;
     }
 
+    // The same, run as the user `uid` (which needs root).
+    bool spawnAs(uid_t uid, const fs::path& program, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment, const fs::path& output) {
+        m_pid = fork();
+        if (m_pid == 0) {
+            const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 || setgroups(0, nullptr) != 0 ||
+                setgid(uid) != 0 || setuid(uid) != 0) {
+                _exit(126);
+            }
+            std::vector<std::string> argvText = {program.string()};
+            argvText.insert(argvText.end(), arguments.begin(), arguments.end());
+            std::vector<char*> argv;
+            for (std::string& a : argvText) {
+                argv.push_back(a.data());
+            }
+            argv.push_back(nullptr);
+            std::vector<std::string> envText = environment;
+            std::vector<char*> envp;
+            for (std::string& e : envText) {
+                envp.push_back(e.data());
+            }
+            envp.push_back(nullptr);
+            execve(program.c_str(), argv.data(), envp.data());
+            _exit(127);
+        }
+        return m_pid > 0;
+    }
+
     pid_t pid() const { return m_pid; }
 
     // True once the child has ended; its wait status is kept.
@@ -99,6 +129,13 @@ private:
     int m_status = 0;
 };
 
+// The program built with the tests, or another build of it named by VARDEX_E2E_PROGRAM (an
+// older one, to see which of these tests it fails).
+inline fs::path programUnderTest() {
+    const char* other = std::getenv("VARDEX_E2E_PROGRAM");
+    return other != nullptr && *other != '\0' ? fs::path(other) : fs::path(VARDEX_EXE);
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     TempFolder dir{"vardex-e2e"};
@@ -109,7 +146,7 @@ protected:
         // The folder is also the program's runtime folder, which only its user may enter.
         fs::permissions(dir.path(), fs::perms::owner_all);
         exe = dir / "vardex";
-        fs::copy_file(VARDEX_EXE, exe);
+        fs::copy_file(programUnderTest(), exe);
         fs::permissions(exe, fs::perms::owner_all);
         configPath = configPathBeside(exe.string());
         if (configPath.is_relative()) {
@@ -117,12 +154,16 @@ protected:
         }
     }
 
-    // A copy of sleep under another name: a process the rules can find by that name.
-    fs::path sleeper(const char* name) const {
-        const fs::path path = dir / name;
+    // A copy of sleep under a name of its own: a process the rules can find by that name. The
+    // name ends in this test's process identifier, so that runs of the suite side by side never
+    // see each other's processes; it stays within the 15 bytes the kernel keeps of a name.
+    fs::path sleeper(const std::string& name) const {
+        const fs::path path = dir / unique(name);
         fs::copy_file("/bin/sleep", path);
         return path;
     }
+
+    static std::string unique(const std::string& name) { return name + std::to_string(::getpid()); }
 
     std::vector<std::string> environment(bool withDisplay = true) const {
         std::vector<std::string> env = {

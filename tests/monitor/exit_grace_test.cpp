@@ -100,7 +100,7 @@ protected:
     SettableClock clock;
     CountingHost host;
     TaskTable table;
-    ProcessLookup lookup{platform, &clock};
+    ProcessLookup lookup{platform, kSystemNameSpelling, &clock};
     ProcessActions actions{lookup, platform};
     MonitorCycle cycle{table, lookup, actions, clock};
 };

@@ -27,6 +27,9 @@ public:
     int refreshes = 0;
     int trayInstalls = 0;
     std::function<void()> onRefresh;
+    // "id before now" for every evaluation reported, and the tasks as reported.
+    std::vector<std::string> evaluations;
+    std::vector<Task> evaluated;
     void refreshTaskList() override {
         ++refreshes;
         if (onRefresh) {
@@ -34,6 +37,11 @@ public:
         }
     }
     void installTrayIcon() override { ++trayInstalls; }
+    void taskEvaluated(const Task& task, bool heldBefore, bool holdsNow) override {
+        evaluations.push_back(std::to_string(task.id) + (heldBefore ? " held" : " not") +
+                              (holdsNow ? " holds" : " not"));
+        evaluated.push_back(task);
+    }
 };
 
 Condition cond(ConditionJoin join, const char* name, ProcessPresence presence) {
@@ -195,13 +203,37 @@ TEST_F(MonitorCycleTest, DisabledTasksKeepTheirStatus) {
     EXPECT_EQ(table.at(1), t);
 }
 
-TEST_F(MonitorCycleTest, NamesAreStoredLowerCase) {
+TEST_F(MonitorCycleTest, NamesMatchLetterCaseAsideAndKeepTheSystemsSpelling) {
+    // Where file names ignore letter case the table keeps names in lower case; elsewhere the
+    // name is also the program's file name, so it starts and stays as written.
+    struct Case {
+        NameSpelling spelling;
+        const char* condition;
+        const char* target;
+        const char* started;
+    };
+    const Case cases[] = {
+        {NameSpelling::Lowered, "notepad.exe", "other.exe", "/opt/other.exe|/opt/"},
+        {NameSpelling::AsWritten, "Notepad.EXE", "UXCaps", "/opt/UXCaps|/opt/"},
+    };
     running({"notepad.exe"});
-    addTask({cond(Or, "Notepad.EXE", Exists)}, {{"Other.EXE", "/opt", ActionKind::Start, ""}});
-    cycle.runNow();
-    EXPECT_EQ(table.at(1).conditions[0].processName, "notepad.exe");
-    EXPECT_EQ(table.at(1).actions[0].targetName, "other.exe");
-    EXPECT_EQ(platform.started, std::vector<std::string>{"/opt/other.exe|/opt/"});
+    for (const Case& c : cases) {
+        table.clear();
+        platform.started.clear();
+        addTask({cond(Or, "Notepad.EXE", Exists)},
+                {{c.spelling == NameSpelling::Lowered ? "Other.EXE" : "UXCaps", "/opt",
+                  ActionKind::Start, ""}});
+        ProcessLookup spelled(platform, c.spelling);
+        ProcessActions spelledActions(spelled, platform);
+        MonitorCycle spelledCycle(table, spelled, spelledActions, clock);
+        spelledCycle.runNow();
+        EXPECT_EQ(table.at(1).conditions[0].statusText, status::kConditionHolds);
+        EXPECT_EQ(table.at(1).conditions[0].processName, c.condition);
+        EXPECT_EQ(table.at(1).actions[0].targetName, c.target);
+        EXPECT_EQ(table.at(1).actions[0].statusText, status::kStartSucceeded);
+        EXPECT_EQ(platform.started, std::vector<std::string>{c.started});
+        platform.remove(5000);
+    }
 }
 
 TEST_F(MonitorCycleTest, LastRunTextOnlyWhenNoActionWasSkipped) {
@@ -211,6 +243,68 @@ TEST_F(MonitorCycleTest, LastRunTextOnlyWhenNoActionWasSkipped) {
     cycle.runNow();
     EXPECT_EQ(table.at(1).lastRunText, "2026年12月11日18时5分3秒");
     EXPECT_EQ(table.at(2).lastRunText, "");
+}
+
+TEST_F(MonitorCycleTest, EachEvaluationIsReportedWithTheTurnOfItsConditions) {
+    running({"game"});
+    addTask({cond(Or, "game", Exists)}, {{"overlay", "", ActionKind::End, ""}});
+    addTask({cond(Or, "game", Exists)}, {}, false);
+    addTask({cond(Or, "game", NotExists)}, {{"tool", "/opt", ActionKind::Start, ""}});
+    platform.add("overlay", 50);
+
+    cycle.runNow();
+    // The disabled task is not evaluated; nothing had held before the first look.
+    EXPECT_EQ(host.evaluations, (std::vector<std::string>{"1 not holds", "3 not not"}));
+    // What is reported is the task as stored back, with this run's outcome.
+    ASSERT_EQ(host.evaluated.size(), 2u);
+    EXPECT_EQ(host.evaluated[0], table.at(1));
+    EXPECT_EQ(host.evaluated[0].actions[0].statusText, status::kEndSucceeded);
+    EXPECT_EQ(host.evaluated[1].actions[0].statusText, status::kActionSkipped);
+
+    host.evaluations.clear();
+    cycle.runNow();
+    EXPECT_EQ(host.evaluations, (std::vector<std::string>{"1 held holds", "3 not not"}));
+
+    host.evaluations.clear();
+    platform.remove(100);  // the game ends
+    cycle.runNow();
+    EXPECT_EQ(host.evaluations, (std::vector<std::string>{"1 held not", "3 not holds"}));
+
+    // The tool that task 3 started is a change; after it, no change, no cycle, nothing reported.
+    host.evaluations.clear();
+    cycle.timerTick();
+    EXPECT_EQ(host.evaluations, (std::vector<std::string>{"1 not not", "3 held holds"}));
+    host.evaluations.clear();
+    cycle.timerTick();
+    EXPECT_TRUE(host.evaluations.empty());
+}
+
+TEST(ConditionsHeldAtLastLookTest, ReadsTheStatusTextsLeftToRight) {
+    const std::string ok(status::kConditionHolds);
+    const std::string missing(status::kProcessMissing);
+    struct Case {
+        std::vector<std::pair<ConditionJoin, std::string>> conditions;
+        bool held;
+    };
+    const Case cases[] = {
+        {{}, false},
+        {{{Or, ok}}, true},
+        {{{And, ok}}, true},  // the first join is not consulted
+        {{{Or, missing}}, false},
+        {{{Or, ""}}, false},  // never evaluated
+        {{{Or, ok}, {And, missing}}, false},
+        {{{Or, missing}, {Or, ok}}, true},
+        // (x or y) and z, not x or (y and z)
+        {{{Or, ok}, {Or, missing}, {And, missing}}, false},
+        {{{Or, missing}, {Or, ok}, {And, ok}}, true},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        Task task;
+        for (const auto& [join, statusText] : cases[i].conditions) {
+            task.conditions.push_back({join, "p", Exists, statusText});
+        }
+        EXPECT_EQ(conditionsHeldAtLastLook(task), cases[i].held) << "case " << i;
+    }
 }
 
 TEST_F(MonitorCycleTest, EmptyTableStillRefreshes) {

@@ -14,18 +14,17 @@ using testing::FakeProcessPlatform;
 
 class ProcessActionsTest : public ::testing::Test {
 protected:
-    Task storedTask(std::vector<Action> actions) {
+    static Task taskWith(std::vector<Action> actions) {
         Task t;
         t.enabled = true;
         t.actions = std::move(actions);
-        table.storeTask(t, false);
         return t;
     }
 
     FakeProcessPlatform platform;
-    ProcessLookup lookup{platform};
+    // The outcomes are the same on every system; names are shown lower-cased as on Windows.
+    ProcessLookup lookup{platform, NameSpelling::Lowered};
     ProcessActions actions{lookup, platform};
-    TaskTable table;
 };
 
 struct ActionCase {
@@ -45,18 +44,17 @@ void PrintTo(const ActionCase& c, std::ostream* os) {
 class ActionOutcomeTest : public ProcessActionsTest,
                           public ::testing::WithParamInterface<ActionCase> {};
 
-TEST_P(ActionOutcomeTest, WritesTheOutcomeAndStoresTheTask) {
+TEST_P(ActionOutcomeTest, WritesTheOutcome) {
     const ActionCase& c = GetParam();
     if (c.targetRunning) {
         platform.add("target.exe", 77);
     }
     platform.failStarts = platform.failEnds = c.platformFails;
-    Task task = storedTask({{"Target.EXE", "/opt/t", c.kind, "old"}});
+    Task task = taskWith({{"Target.EXE", "/opt/t", c.kind, "old"}});
 
-    EXPECT_EQ(actions.runActions(task, table), c.result);
+    EXPECT_EQ(actions.runActions(task), c.result);
     EXPECT_EQ(task.actions[0].statusText, c.status);
     EXPECT_EQ(task.actions[0].targetName, "target.exe");
-    EXPECT_EQ(table.at(1), task) << "the task goes back into the table";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -78,26 +76,41 @@ INSTANTIATE_TEST_SUITE_P(
         ActionCase{"UnknownKind", static_cast<ActionKind>(7), true, false, "old", true}),
     [](const auto& info) { return std::string(info.param.label); });
 
-TEST_F(ProcessActionsTest, FullPathJoinsFolderAndLowerCaseName) {
-    Task task = storedTask({{"X.EXE", "/opt/tools", ActionKind::Start, ""},
-                            {"y.exe", "/opt/tools/", ActionKind::LowPrivilegeStart, ""},
-                            {"z.exe", "C:\\Tools\\", ActionKind::Start, ""},
-                            {"bare.exe", "", ActionKind::Start, ""}});
-    actions.runActions(task, table);
-    EXPECT_EQ(platform.started,
-              (std::vector<std::string>{"/opt/tools/x.exe|/opt/tools/",
-                                        "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"}));
-    EXPECT_EQ(platform.startedUnprivileged,
-              std::vector<std::string>{"/opt/tools/y.exe|/opt/tools/"});
+TEST_F(ProcessActionsTest, FullPathJoinsFolderAndTheNameAsTheLookupLeftIt) {
+    struct Case {
+        NameSpelling spelling;
+        std::vector<std::string> started;
+        std::vector<std::string> startedUnprivileged;
+    };
+    const Case cases[] = {
+        {NameSpelling::Lowered,
+         {"/opt/tools/x.exe|/opt/tools/", "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"},
+         {"/opt/tools/y.exe|/opt/tools/"}},
+        {NameSpelling::AsWritten,
+         {"/opt/tools/X.EXE|/opt/tools/", "C:\\Tools\\z.exe|C:\\Tools\\", "bare.exe|"},
+         {"/opt/tools/Y.exe|/opt/tools/"}},
+    };
+    for (const Case& c : cases) {
+        FakeProcessPlatform fresh;
+        ProcessLookup spelled(fresh, c.spelling);
+        ProcessActions spelledActions(spelled, fresh);
+        Task task = taskWith({{"X.EXE", "/opt/tools", ActionKind::Start, ""},
+                              {"Y.exe", "/opt/tools/", ActionKind::LowPrivilegeStart, ""},
+                              {"z.exe", "C:\\Tools\\", ActionKind::Start, ""},
+                              {"bare.exe", "", ActionKind::Start, ""}});
+        spelledActions.runActions(task);
+        EXPECT_EQ(fresh.started, c.started);
+        EXPECT_EQ(fresh.startedUnprivileged, c.startedUnprivileged);
+    }
 }
 
 TEST_F(ProcessActionsTest, LaterActionsSeeWhatEarlierOnesDid) {
-    Task task = storedTask({{"x", "/bin", ActionKind::Start, ""},
-                            {"x", "/bin", ActionKind::Start, ""},
-                            {"x", "", ActionKind::End, ""},
-                            {"x", "", ActionKind::End, ""}});
+    Task task = taskWith({{"x", "/bin", ActionKind::Start, ""},
+                          {"x", "/bin", ActionKind::Start, ""},
+                          {"x", "", ActionKind::End, ""},
+                          {"x", "", ActionKind::End, ""}});
     lookup.beginSharedLookups();  // as inside a cycle
-    EXPECT_FALSE(actions.runActions(task, table));
+    EXPECT_FALSE(actions.runActions(task));
     lookup.endSharedLookups();
     EXPECT_EQ(task.actions[0].statusText, status::kStartSucceeded);
     EXPECT_EQ(task.actions[1].statusText, status::kStartAlreadyRunning);
@@ -114,8 +127,8 @@ TEST_F(ProcessActionsTest, EndStopsOnlyTheFirstOfTwo) {
 }
 
 TEST_F(ProcessActionsTest, TaskWithoutActionsSucceeds) {
-    Task task = storedTask({});
-    EXPECT_TRUE(actions.runActions(task, table));
+    Task task = taskWith({});
+    EXPECT_TRUE(actions.runActions(task));
 }
 
 }  // namespace

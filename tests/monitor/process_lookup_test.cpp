@@ -81,15 +81,19 @@ void PrintTo(const NameCase& c, std::ostream* os) {
 
 class LookupNameTest : public ProcessLookupTest, public ::testing::WithParamInterface<NameCase> {};
 
-TEST_P(LookupNameTest, MatchesLetterCaseAsideAndLowersTheCallersName) {
+TEST_P(LookupNameTest, MatchesLetterCaseAsideAndLowersTheCallersNameOnlyWhereAsked) {
     platform.add("notepad.exe", 30);
     platform.add("Game.EXE", 31);
     platform.add("游戏.exe", 32);
     platform.add("dead.exe", 33, true);
     platform.add("kthreadd", 2, false, true);
-    std::string name = GetParam().query;
-    EXPECT_EQ(lookup.isProcessRunning(name), GetParam().found) << GetParam().query;
-    EXPECT_EQ(name, GetParam().loweredQuery);
+    for (const NameSpelling spelling : {NameSpelling::Lowered, NameSpelling::AsWritten}) {
+        ProcessLookup lookup(platform, spelling);
+        std::string name = GetParam().query;
+        EXPECT_EQ(lookup.isProcessRunning(name), GetParam().found) << GetParam().query;
+        EXPECT_EQ(name,
+                  spelling == NameSpelling::Lowered ? GetParam().loweredQuery : GetParam().query);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -94,6 +94,15 @@ TEST_F(FilesTest, ReadWholeFileHonoursItsLimit) {
     EXPECT_EQ(error, std::errc::no_such_file_or_directory);
     EXPECT_FALSE(readWholeFile(folder.path().string(), read, error));
     EXPECT_EQ(error, std::errc::is_a_directory);
+    // Neither a pipe without a writer nor a device that never ends is read.
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    for (const std::string& special : {at("pipe"), std::string("/dev/zero")}) {
+        EXPECT_FALSE(readWholeFile(special, read, error)) << special;
+        EXPECT_EQ(error, FileRefusal::NotRegularFile) << special;
+        EXPECT_EQ(copyToNewFile(special, at("copy"), error), NewFileResult::Failed) << special;
+        EXPECT_EQ(error, FileRefusal::NotRegularFile) << special;
+        EXPECT_FALSE(fileExists(at("copy")));
+    }
 }
 
 TEST_F(FilesTest, FailuresSayWhy) {
@@ -108,6 +117,31 @@ TEST_F(FilesTest, FailuresSayWhy) {
     EXPECT_EQ(testing::readFile(at("taken")), "taken");
     EXPECT_EQ(copyToNewFile(at("source"), at("copy"), error), NewFileResult::Written);
     EXPECT_EQ(testing::readFile(at("copy")), "source");
+}
+
+TEST_F(FilesTest, ACopyIsAsPrivateAsItsSource) {
+    for (const mode_t mode : {0600u, 0640u, 0644u, 0400u}) {
+        SCOPED_TRACE(mode);
+        fs::remove(at("copy"));
+        testing::writeFile(at("source"), "private");
+        ASSERT_EQ(::chmod(at("source").c_str(), mode), 0);
+        ASSERT_EQ(copyToNewFile(at("source"), at("copy"), error), NewFileResult::Written);
+        struct stat info {};
+        ASSERT_EQ(::stat(at("copy").c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, mode);
+        EXPECT_EQ(testing::readFile(at("copy")), "private");
+    }
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a file of another user needs root";
+    }
+    // Run as root, the copy of a user's file stays the user's.
+    fs::remove(at("copy"));
+    ASSERT_EQ(::chown(at("source").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(copyToNewFile(at("source"), at("copy"), error), NewFileResult::Written);
+    struct stat info {};
+    ASSERT_EQ(::stat(at("copy").c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, 65534u);
+    EXPECT_EQ(info.st_gid, 65534u);
 }
 
 TEST_F(FilesTest, RemoveFileCountsAFileAlreadyGoneAsRemoved) {

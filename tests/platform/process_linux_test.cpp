@@ -1,14 +1,19 @@
 // The Linux process layer against real processes: copies of a tiny sleeper program under unique
 // names, started and ended by the tests.
+#include <pwd.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 
@@ -58,7 +63,7 @@ protected:
 
     void TearDown() override {
         for (pid_t pid : children) {
-            ::kill(pid, SIGKILL);
+            ::kill(-pid, SIGKILL);  // a script's own children too
             ::waitpid(pid, nullptr, 0);
         }
         for (pid_t pid : detached) {
@@ -73,15 +78,25 @@ protected:
         return target.string();
     }
 
-    // Starts a copy as our own child, with argv[0] and the kernel's short name as given, and
-    // waits until it runs the copy.
+    // Starts a program as our own child, with argv[0] and the kernel's short name as given (for a
+    // script, the kernel makes its interpreter argv[0]), in a process group of its own, and waits
+    // until it runs the program. `environment` is added to ours; `workDir` is its working folder.
     pid_t spawn(const std::string& path, const std::string& argv0 = {},
-                const std::string& comm = {}) {
+                const std::string& comm = {},
+                const std::vector<std::pair<std::string, std::string>>& environment = {},
+                const std::string& workDir = {}) {
         const std::string arg0 = argv0.empty() ? path : argv0;
         const pid_t pid = ::fork();
         if (pid == 0) {
+            ::setpgid(0, 0);
             if (!comm.empty()) {
                 ::setenv("VARDEX_SLEEPER_COMM", comm.c_str(), 1);
+            }
+            for (const auto& [name, value] : environment) {
+                ::setenv(name.c_str(), value.c_str(), 1);
+            }
+            if (!workDir.empty() && ::chdir(workDir.c_str()) != 0) {
+                ::_exit(126);
             }
             char* const argv[] = {const_cast<char*>(arg0.c_str()), nullptr};
             ::execv(path.c_str(), argv);
@@ -96,6 +111,14 @@ protected:
         })) << "child did not come up as "
             << expectedComm;
         return pid;
+    }
+
+    // A shell script in the test's folder that waits; `interpreter` is its "#!" line.
+    std::string script(const std::string& name, const std::string& interpreter = "/bin/sh") {
+        const fs::path path = dir / name;
+        testing::writeFile(path, "#!" + interpreter + "\nsleep 300\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
     }
 
     bool snapshotHas(const std::string& name, std::int32_t pid) const {
@@ -162,6 +185,82 @@ TEST_F(LinuxProcessPlatformTest, NamesComeOutWhole) {
         std::string query = c.expected;
         EXPECT_TRUE(lookup.isProcessRunning(query)) << c.expected;
         EXPECT_EQ(lookup.findProcessId(c.expected), pid) << c.expected;
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, ScriptsGoByTheirWholeNameAndTheirPathIsTheScript) {
+    // The kernel names a script's process after the script, cut at 15 bytes; its executable is
+    // the interpreter, and the script's path is the interpreter's argument.
+    struct Case {
+        std::string name;
+        std::string interpreter;
+        bool relative;  // started as ./name from its folder
+    };
+    const Case cases[] = {
+        {"vdx_long_script_name_" + unique + ".sh", "/bin/sh", false},
+        {"vdx_relative_script_" + unique + ".sh", "/bin/sh", true},
+        {"vdx_option_script_nm_" + unique + ".sh", "/bin/sh -e", false},
+        {"vdxsh" + unique, "/bin/sh", false},  // a short name needs no more than the kernel's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = script(c.name, c.interpreter);
+        const pid_t pid = c.relative ? spawn("./" + c.name, {}, {}, {}, dir.string()) : spawn(path);
+        lookup.takeSnapshot();
+        EXPECT_TRUE(snapshotHas(c.name, pid));
+        EXPECT_EQ(lookup.findProcessId(c.name), pid);
+        EXPECT_EQ(platform->imagePath(pid), path);
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, AWindowsProgramUnderWineHasThePathOfItsFileHere) {
+    // Under Wine the executable is Wine's loader and argv[0] the program's Windows path; the
+    // kernel name is the program's file name.
+    const fs::path prefix = dir / "prefix";
+    fs::create_directories(prefix / "dosdevices");
+    fs::create_directories(prefix / "drive_c" / "Games" / "Big Title");
+    fs::create_directory_symlink("../drive_c", prefix / "dosdevices" / "c:");
+    const fs::path home = dir / "home";
+    fs::create_directories(home / ".wine" / "dosdevices");
+    fs::create_directories(home / "drive_e");
+    fs::create_directory_symlink(home / "drive_e", home / ".wine" / "dosdevices" / "e:");
+    std::string windowsDir = dir.string();
+    std::replace(windowsDir.begin(), windowsDir.end(), '/', '\\');
+
+    struct Case {
+        std::string file;  // what exists here, relative to the test's folder
+        std::string argv0;
+        std::vector<std::pair<std::string, std::string>> environment;
+        std::string expected;  // relative to the test's folder; empty: no path
+    };
+    const std::string z = "gz" + unique + ".exe";
+    const std::string c = "gc" + unique + ".exe";
+    const std::string e = "ge" + unique + ".exe";
+    const std::string d = "gd" + unique + ".exe";
+    const Case cases[] = {
+        // Z: is the root folder.
+        {z, "Z:" + windowsDir + "\\" + z, {}, z},
+        // Other drives through the prefix's links; Windows paths ignore letter case.
+        {"prefix/drive_c/Games/Big Title/" + c,
+         "C:\\GAMES\\big title\\" + c,
+         {{"WINEPREFIX", prefix.string()}},
+         "prefix/drive_c/Games/Big Title/" + c},
+        // Without WINEPREFIX the prefix is ~/.wine.
+        {"home/drive_e/" + e,
+         "e:/" + e,
+         {{"HOME", home.string()}, {"WINEPREFIX", ""}},
+         "home/drive_e/" + e},
+        // A drive the prefix does not have.
+        {d, "D:\\" + d, {{"WINEPREFIX", prefix.string()}}, ""},
+    };
+    const std::string loader = copy("wine64-preloader");
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.argv0);
+        testing::writeFile(dir / k.file, "a Windows program");
+        const std::string name = fs::path(k.file).filename().string();
+        const pid_t pid = spawn(loader, k.argv0, name, k.environment);
+        EXPECT_EQ(lookup.findProcessId(name), pid);
+        EXPECT_EQ(platform->imagePath(pid), k.expected.empty() ? "" : (dir / k.expected).string());
     }
 }
 
@@ -248,9 +347,7 @@ TEST_F(LinuxProcessPlatformTest, StartRunsDetachedInTheProgramsFolder) {
     Task task;
     task.enabled = true;
     task.actions = {{name, dir.string(), ActionKind::Start, ""}};
-    TaskTable table;
-    table.storeTask(task, false);
-    EXPECT_TRUE(actions.runActions(task, table));
+    EXPECT_TRUE(actions.runActions(task));
     EXPECT_EQ(task.actions[0].statusText, "成功：启动进程成功！");
 
     const std::int32_t pid = lookup.findProcessId(name);
@@ -268,6 +365,25 @@ TEST_F(LinuxProcessPlatformTest, StartRunsDetachedInTheProgramsFolder) {
     // Neither a signal to our process group nor the end of our session reaches it.
     EXPECT_NE(group, ::getpgrp());
     EXPECT_NE(session, ::getsid(0));
+}
+
+TEST_F(LinuxProcessPlatformTest, AProgramWhoseNameHasCapitalsStartsAsWrittenAndKeepsItsName) {
+    // File names here are case-sensitive: "UXCaps..." and "uxcaps..." are different files.
+    const std::string name = "UXCaps" + unique;
+    copy(name);
+    Task task;
+    task.actions = {{name, dir.string(), ActionKind::Start, ""}};
+    EXPECT_TRUE(actions.runActions(task));
+    EXPECT_EQ(task.actions[0].statusText, "成功：启动进程成功！");
+    EXPECT_EQ(task.actions[0].targetName, name);
+    std::int32_t pid = 0;
+    ASSERT_TRUE(waitFor([&] { return (pid = lookup.findProcessId(name)) > 0; }));
+    detached.push_back(pid);
+
+    // Names still compare with letter case aside, and the lookup leaves the caller's alone.
+    std::string query = "uxcaps" + unique;
+    EXPECT_TRUE(lookup.isProcessRunning(query));
+    EXPECT_EQ(query, "uxcaps" + unique);
 }
 
 TEST_F(LinuxProcessPlatformTest, RelativeProgramPathIsTakenFromTheToolsFolder) {
@@ -319,10 +435,8 @@ TEST_F(LinuxProcessPlatformTest, StartsThatCannotHappenFailAndSayWhy) {
     Task task;
     task.actions = {{"missing", dir.string(), ActionKind::Start, ""},
                     {"missing", dir.string(), ActionKind::LowPrivilegeStart, ""}};
-    TaskTable table;
-    table.storeTask(task, false);
     const testing::StderrCapture quiet;
-    actions.runActions(task, table);
+    actions.runActions(task);
     EXPECT_EQ(task.actions[0].statusText, "失败：启动进程失败！");
     EXPECT_EQ(task.actions[1].statusText, "失败：启动进程失败！");
 }
@@ -379,6 +493,78 @@ TEST_F(LinuxProcessPlatformTest, LowPrivilegeStartDropsRootToTheDesktopUser) {
         EXPECT_EQ(stderrText.text(), "vardex: cannot start " + path +
                                          ": the desktop user whose rights it should have is "
                                          "unknown\n");
+    }
+}
+
+TEST_F(LinuxProcessPlatformTest, LowPrivilegeStartGivesTheDesktopUserTheirOwnSession) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "starting a program as another user needs root";
+    }
+    // Root's session as sudo leaves it; the program must see the user's own instead.
+    constexpr uid_t kUser = 65534;
+    const fs::path runtime = "/run/user/" + std::to_string(kUser);
+    std::error_code ignored;
+    const bool madeBase = !fs::exists(runtime.parent_path(), ignored);
+    const bool madeRuntime = !fs::exists(runtime, ignored);
+    if (madeRuntime) {
+        fs::create_directories(runtime);
+        ASSERT_EQ(::chown(runtime.c_str(), kUser, kUser), 0);
+        ::chmod(runtime.c_str(), 0700);
+    }
+    const int bus = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, (runtime / "bus").c_str(), sizeof address.sun_path - 1);
+    const bool madeBus = madeRuntime && ::bind(bus, reinterpret_cast<const sockaddr*>(&address),
+                                               sizeof address) == 0;
+
+    const fs::path out = dir / "out";
+    fs::create_directory(out);
+    ASSERT_EQ(::chown(out.c_str(), kUser, kUser), 0);
+    const std::string name = "vdxenv" + unique;
+    const fs::path program = dir / name;
+    testing::writeFile(program, "#!/bin/sh\nenv > '" + (out / "env").string() + "'\n");
+    fs::permissions(program,
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    {
+        const testing::ScopedEnvironment sudo("SUDO_UID", std::to_string(kUser).c_str());
+        const testing::ScopedEnvironment runtimeDir("XDG_RUNTIME_DIR", "/run/user/0");
+        const testing::ScopedEnvironment busAddress("DBUS_SESSION_BUS_ADDRESS",
+                                                    "unix:path=/run/user/0/bus");
+        const testing::ScopedEnvironment config("XDG_CONFIG_HOME", "/root/.config");
+        const testing::ScopedEnvironment home("HOME", "/root");
+        const testing::ScopedEnvironment kept("VARDEX_KEPT", "yes");
+        ASSERT_TRUE(platform->startProcessUnprivileged(program.string(), dir.string()));
+    }
+    std::string env;
+    EXPECT_TRUE(waitFor(
+        [&] { return (env = readFile(out / "env")).find("VARDEX_KEPT") != std::string::npos; }));
+    if (madeBus) {
+        ::unlink((runtime / "bus").c_str());
+    }
+    ::close(bus);
+    if (madeRuntime) {
+        fs::remove_all(runtime, ignored);
+    }
+    if (madeBase) {
+        fs::remove(runtime.parent_path(), ignored);
+    }
+    const auto has = [&env](const std::string& line) {
+        return ("\n" + env).find("\n" + line + "\n") != std::string::npos;
+    };
+    const auto account = ::getpwuid(kUser);
+    ASSERT_NE(account, nullptr);
+    EXPECT_TRUE(has("HOME=" + std::string(account->pw_dir))) << env;
+    EXPECT_TRUE(has("USER=" + std::string(account->pw_name))) << env;
+    EXPECT_TRUE(has("VARDEX_KEPT=yes")) << env;
+    EXPECT_EQ(("\n" + env).find("\nXDG_CONFIG_HOME="), std::string::npos) << env;
+    EXPECT_EQ(env.find("/run/user/0"), std::string::npos) << env;
+    EXPECT_EQ(env.find("SUDO_UID"), std::string::npos) << env;
+    if (madeRuntime) {
+        EXPECT_TRUE(has("XDG_RUNTIME_DIR=" + runtime.string())) << env;
+    }
+    if (madeBus) {
+        EXPECT_TRUE(has("DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "bus").string())) << env;
     }
 }
 

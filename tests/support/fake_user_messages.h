@@ -18,13 +18,16 @@ class FakeUserMessages final : public UserMessages {
 public:
     std::vector<std::string> infos;
     std::vector<std::string> questions;
+    // The default button of each question, in order.
+    std::vector<DefaultButton> defaultButtons;
     std::deque<bool> answers;
     // Runs while a question is open, as events do while a real message box waits for the user.
     std::function<void()> whileAsking;
 
     void info(std::string_view text) override { infos.emplace_back(text); }
-    bool confirm(std::string_view text) override {
+    bool confirm(std::string_view text, DefaultButton defaultButton) override {
         questions.emplace_back(text);
+        defaultButtons.push_back(defaultButton);
         if (whileAsking) {
             whileAsking();
         }

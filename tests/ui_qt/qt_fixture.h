@@ -99,10 +99,10 @@ protected:
     FakeUserMessages messages;
     std::unique_ptr<FakeProcessPlatform> ownPlatform = std::make_unique<FakeProcessPlatform>();
     FakeProcessPlatform* platform = ownPlatform.get();
-    std::unique_ptr<FakeLogonBackend> ownLogon = std::make_unique<FakeLogonBackend>();
-    FakeLogonBackend* logon = ownLogon.get();
     std::unique_ptr<SettableClock> ownClock = std::make_unique<SettableClock>();
     SettableClock* clock = ownClock.get();
+    std::unique_ptr<FakeLogonBackend> ownLogon = std::make_unique<FakeLogonBackend>();
+    FakeLogonBackend* logon = ownLogon.get();
     FakeEventSources events;
     bool trayAvailable = true;
     bool singleActivationTray = false;

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextDocumentFragment>
 
 #include "app/settings_model.h"
@@ -18,15 +19,15 @@ protected:
     std::int32_t interval = 3000;
     std::int32_t timerPeriod = 3000;
     int saves = 0;
+    ConfigOptions options;
     FakeUserMessages messages;
-    DetectionSettings detection{true, 0};
     int detectionChanges = 0;
     SettingsModel model{SettingsServices{
         interval,
         [this](std::int32_t period) { timerPeriod = period; },
         [this] { ++saves; },
         messages,
-        detection,
+        options,
         [this] { ++detectionChanges; },
     }};
 
@@ -41,6 +42,9 @@ protected:
     static QPushButton* okButton(SettingsWindow& window) {
         return window.findChild<QPushButton*>(QStringLiteral("按钮确定间隔"));
     }
+    static QCheckBox* notificationBox(SettingsWindow& window) {
+        return window.findChild<QCheckBox*>(QStringLiteral("通知选择框"));
+    }
     static QCheckBox* immediateBox(SettingsWindow& window) {
         return window.findChild<QCheckBox*>(QStringLiteral("选择框立即检测"));
     }
@@ -52,6 +56,7 @@ protected:
 TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     auto window = open();
     EXPECT_EQ(window->windowTitle(), "设置");
+    // Grown for the program's own settings below the labels.
     EXPECT_EQ(window->size(), QSize(307, 313));
     EXPECT_TRUE(window->isModal());
     struct Control {
@@ -69,8 +74,8 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
          "注意：如果间隔太短，可能造成上次的启动进程动作未完成时，下次检测又到了，满足其他条件导致"
          "进程又被杀死！",
          {32, 104, 248, 40}},
-        {"标签退出等待", "退出后等待", {32, 206, 112, 16}},
-        {"标签秒", "秒", {248, 206, 32, 16}},
+        {"标签退出等待", "退出后等待", {32, 204, 112, 16}},
+        {"标签秒", "秒", {248, 204, 32, 16}},
     };
     for (const Control& c : labels) {
         auto* label = window->findChild<QLabel*>(QString::fromUtf8(c.name));
@@ -87,11 +92,33 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     ASSERT_NE(okButton(*window), nullptr);
     EXPECT_EQ(okButton(*window)->text(), "确定");
     EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 240, 96, 24));
+    ASSERT_NE(notificationBox(*window), nullptr);
+    EXPECT_EQ(notificationBox(*window)->text(), "执行动作时显示通知");
+    EXPECT_EQ(notificationBox(*window)->geometry(), QRect(32, 152, 248, 16));
+    EXPECT_FALSE(notificationBox(*window)->isChecked());
     ASSERT_NE(immediateBox(*window), nullptr);
     EXPECT_EQ(immediateBox(*window)->text(), "进程变化时立即检测");
-    EXPECT_EQ(immediateBox(*window)->geometry(), QRect(32, 176, 248, 20));
+    EXPECT_EQ(immediateBox(*window)->geometry(), QRect(32, 176, 248, 16));
+    EXPECT_TRUE(immediateBox(*window)->isChecked());
     ASSERT_NE(graceEdit(*window), nullptr);
-    EXPECT_EQ(graceEdit(*window)->geometry(), QRect(152, 202, 88, 24));
+    EXPECT_EQ(graceEdit(*window)->geometry(), QRect(152, 200, 88, 24));
+    EXPECT_EQ(graceEdit(*window)->text(), "0");
+}
+
+TEST_F(SettingsWindowTest, TheNotificationBoxIsAppliedWithTheInterval) {
+    options.notifications = true;
+    // A window opens over a model made when it opens, from the settings of that moment.
+    SettingsModel opened(SettingsServices{interval, [](std::int32_t) {}, [this] { ++saves; },
+                                          messages, options, [this] { ++detectionChanges; }});
+    auto window = std::make_unique<SettingsWindow>(nullptr, opened);
+    window->show();
+    EXPECT_TRUE(notificationBox(*window)->isChecked());
+    notificationBox(*window)->click();
+    EXPECT_TRUE(options.notifications);
+    okButton(*window)->click();
+    EXPECT_FALSE(options.notifications);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(detectionChanges, 0);
 }
 
 TEST_F(SettingsWindowTest, DetectionControlsShowAndSetTheSettings) {
@@ -101,9 +128,9 @@ TEST_F(SettingsWindowTest, DetectionControlsShowAndSetTheSettings) {
         const char* shown;
     };
     for (const Case& c : {Case{{true, 0}, true, "0"}, Case{{false, 45}, false, "45"}}) {
-        detection = c.current;
+        options.detection = c.current;
         SettingsModel opened{SettingsServices{interval, [](std::int32_t) {}, [this] { ++saves; },
-                                              messages, detection, [this] { ++detectionChanges; }}};
+                                              messages, options, [this] { ++detectionChanges; }}};
         SettingsWindow window(nullptr, opened);
         window.show();
         EXPECT_EQ(immediateBox(window)->isChecked(), c.checked);
@@ -112,7 +139,7 @@ TEST_F(SettingsWindowTest, DetectionControlsShowAndSetTheSettings) {
         immediateBox(window)->click();
         graceEdit(window)->setText(QStringLiteral("１２"));
         okButton(window)->click();
-        EXPECT_EQ(detection, (DetectionSettings{!c.checked, 12}));
+        EXPECT_EQ(options.detection, (DetectionSettings{!c.checked, 12}));
         EXPECT_FALSE(window.isVisible());
     }
     EXPECT_EQ(detectionChanges, 2);
@@ -122,10 +149,11 @@ TEST_F(SettingsWindowTest, ARefusedWaitKeepsTheWindowAndChangesNothing) {
     auto window = open();
     graceEdit(*window)->setText(QStringLiteral("3601"));
     immediateBox(*window)->click();
+    notificationBox(*window)->click();
     okButton(*window)->click();
     EXPECT_EQ(messages.infos, std::vector<std::string>{"退出后等待的秒数必须在0到3600之间"});
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(detection, (DetectionSettings{true, 0}));
+    EXPECT_EQ(options, ConfigOptions{});
     EXPECT_EQ(detectionChanges, 0);
     EXPECT_EQ(saves, 0);
 }
@@ -152,13 +180,24 @@ TEST_F(SettingsWindowTest, ARefusedIntervalKeepsTheWindowWithTheTextAsTyped) {
     EXPECT_EQ(saves, 0);
 }
 
-TEST_F(SettingsWindowTest, CloseBoxDiscards) {
-    auto window = open();
-    edit(*window)->setText("100");
-    window->close();
-    EXPECT_EQ(window->result(), QDialog::Rejected);
-    EXPECT_EQ(interval, 3000);
-    EXPECT_EQ(saves, 0);
+TEST_F(SettingsWindowTest, CloseBoxAndEscapeDiscard) {
+    for (bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape ? "Escape" : "close box");
+        auto window = open();
+        edit(*window)->setText("100");
+        notificationBox(*window)->click();
+        if (byEscape) {
+            edit(*window)->setFocus();
+            QTest::keyClick(edit(*window), Qt::Key_Escape);
+        } else {
+            window->close();
+        }
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_EQ(window->result(), QDialog::Rejected);
+        EXPECT_EQ(interval, 3000);
+        EXPECT_FALSE(options.notifications);
+        EXPECT_EQ(saves, 0);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // "确定" of the editor's window: what was typed into its widgets is stored, or the editor stays
 // open with the message.
+#include <QLineEdit>
 #include <QTest>
 
 #include "editor_fixture.h"
@@ -52,6 +53,41 @@ TEST_F(TaskEditorStoreTest, AFailingRowKeepsTheEditorOpenAsTheUserLeftIt) {
     EXPECT_EQ(refreshes, 0);
     EXPECT_TRUE(editor->isVisible());
     EXPECT_EQ(row(RowKind::Action, 1).process->currentText(), QStringLiteral(" notepad.exe "));
+}
+
+TEST_F(TaskEditorStoreTest, TheBoxThatFailedTakesTheFocus) {
+    struct Case {
+        RowKind kind;
+        std::size_t row;
+        const char* message;
+    };
+    const Case cases[] = {
+        {RowKind::Condition, 2, "条件进程不能为空！"},
+        {RowKind::Action, 2, "目标进程不能为空！"},
+        {RowKind::Action, 1, "启动进程需要提供完整路径！"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        messages.infos.clear();
+        open(0);
+        QTest::mouseClick(row(RowKind::Condition, 1).button, Qt::LeftButton);
+        QTest::mouseClick(row(RowKind::Action, 1).button, Qt::LeftButton);
+        row(RowKind::Condition, 1).process->setEditText(QStringLiteral("a"));
+        row(RowKind::Condition, 2)
+            .process->setEditText(c.kind == RowKind::Condition ? QString() : QStringLiteral("b"));
+        row(RowKind::Action, 1).choice->setCurrentIndex(c.row == 1 ? 0 : 1);
+        row(RowKind::Action, 1).process->setEditText(QStringLiteral("x"));
+        row(RowKind::Action, 2).choice->setCurrentIndex(1);
+        row(RowKind::Action, 2).process->setEditText(QString());
+        named<QPushButton>("按钮确定")->setFocus();
+        pressOk();
+        EXPECT_EQ(messages.infos, std::vector<std::string>{c.message});
+        ProcessComboBox* failed = row(c.kind, c.row).process;
+        // The widget that has the focus whenever the editor is the active window.
+        QWidget* focused = editor->focusWidget();
+        EXPECT_TRUE(focused == failed || failed->isAncestorOf(focused));
+        EXPECT_EQ(failed->lineEdit()->selectedText(), failed->currentText());
+    }
 }
 
 }  // namespace

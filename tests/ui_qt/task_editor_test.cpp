@@ -325,14 +325,21 @@ TEST_F(TaskEditorFormTest, EveryCloseTearsTheRowsDown) {
     }
 }
 
-TEST_F(TaskEditorFormTest, EscapeDoesNotDiscardTheRows) {
-    open(0);
+TEST_F(TaskEditorFormTest, EscapeDiscardsLikeTheCloseBox) {
+    seed({makeTask({exists("a")}, {endAction("b")})});
+    const Task before = table.at(1);
+    open(1);
     ProcessComboBox* box = row(RowKind::Condition, 1).process;
-    box->setEditText(QStringLiteral("a"));
+    box->setEditText(QStringLiteral("changed"));
     box->setFocus();
+    // From inside a process box, where the typing happens.
     QTest::keyClick(box, Qt::Key_Escape);
-    EXPECT_TRUE(editor->isVisible());
-    EXPECT_EQ(rows(RowKind::Condition).size(), 1u);
+    deliverDeletions();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->result(), QDialog::Rejected);
+    EXPECT_TRUE(rows(RowKind::Condition).empty());
+    EXPECT_EQ(table.at(1), before);
+    EXPECT_EQ(saves, 0);
 }
 
 }  // namespace

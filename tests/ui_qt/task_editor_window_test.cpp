@@ -136,5 +136,48 @@ TEST_F(TaskEditorWindowTest, EditingADisabledTaskStoresItEnabledAndTheListShowsI
     EXPECT_TRUE(shownEnabled);
 }
 
+TEST_F(TaskEditorWindowTest, AStoredTaskIsScrolledIntoViewAndSelected) {
+    std::vector<Task> tasks;
+    for (int i = 1; i <= 25; ++i) {
+        tasks.push_back(makeTask({exists("t" + std::to_string(i))}, {endAction("x")}));
+    }
+    writeConfig(tasks);
+    start();
+    const auto inView = [this](int row) {
+        return list()->viewport()->rect().contains(
+            list()->visualRect(list()->model()->index(row, 0)));
+    };
+    ASSERT_FALSE(inView(49)) << "the list must be longer than it can show";
+
+    withEditor([&] { clickAddTask(); },
+               [&](TaskEditor& editor) {
+                   processBox(editor, RowKind::Condition)->setEditText(QStringLiteral("new"));
+                   editor.rows(RowKind::Action).at(0).choice->setCurrentIndex(1);
+                   processBox(editor, RowKind::Action)->setEditText(QStringLiteral("y"));
+                   QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("按钮确定")),
+                                     Qt::LeftButton);
+               });
+    ASSERT_EQ(list()->model()->rowCount(), 52);
+    EXPECT_TRUE(inView(50));
+    EXPECT_TRUE(inView(51));
+    EXPECT_EQ(window->selectedItemValue(), 26);
+
+    // Back to the first task, which is out of sight now.
+    ASSERT_FALSE(inView(0));
+    withEditor([&] { chooseEditOnRowOfTask(QStringLiteral("1")); },
+               [&](TaskEditor& editor) {
+                   QTest::mouseClick(editor.findChild<QPushButton*>(QStringLiteral("按钮确定")),
+                                     Qt::LeftButton);
+               });
+    EXPECT_TRUE(inView(0));
+    EXPECT_EQ(window->selectedItemValue(), 1);
+
+    // Closed without storing, the list stays where it was.
+    list()->scrollToBottom();
+    withEditor([&] { chooseEditOnRowOfTask(QStringLiteral("1")); },
+               [&](TaskEditor& editor) { editor.close(); });
+    EXPECT_FALSE(inView(0));
+}
+
 }  // namespace
 }  // namespace vardex::testing
