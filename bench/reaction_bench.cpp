@@ -2,7 +2,7 @@
 // machine, and how many cycles a burst of starts causes. It drives the real program, in a folder of
 // its own, with the rule "while vdxbt runs, end vdxbv" at the period of 5000 ms, with the process
 // events on and off ("detectImmediately" in its file), as root (the kernel's connector) and as an
-// ordinary user made for the run (pidfds and the look for new identifiers).
+// ordinary user, the system's account "nobody" (pidfds and the look for new identifiers).
 //
 //     vardex_reaction_bench [--runs N] [--idle SECONDS] [--no-user] [--only reaction|idle|burst]
 //
@@ -50,7 +50,6 @@ namespace {
 constexpr std::int32_t kPeriodMs = 5000;
 constexpr const char* kTrigger = "vdxbt";
 constexpr const char* kVictim = "vdxbv";
-constexpr const char* kUserName = "vdxbench";
 
 struct Account {
     uid_t uid = 0;
@@ -144,7 +143,7 @@ public:
         for (const char* name : {kTrigger, kVictim}) {
             fs::copy_file("/bin/sleep", m_folder / name);
         }
-        // The file as the program writes it: the rule, then the detection settings.
+        // The file as the program writes it: the rule, then the detection setting when it is off.
         testing::writeFile(
             m_folder / "vardex.config",
             "{\"period\":\"" + std::to_string(kPeriodMs) +
@@ -153,8 +152,8 @@ public:
                 kTrigger +
                 "\",\"conditionProcessExist\":\"0\"}],\"action\":[{\"targetProcessPath\":"
                 "\"\",\"targetProcessName\":\"" +
-                kVictim + "\",\"targetAction\":\"1\"}]}],\"detectImmediately\":\"" +
-                (events ? "true" : "false") + "\",\"exitGraceSeconds\":\"0\"}");
+                kVictim + "\",\"targetAction\":\"1\"}]}]" +
+                (events ? "" : ",\"detectImmediately\":\"false\"") + "}");
         if (m_as) {
             for (const auto& entry : fs::recursive_directory_iterator(m_folder.path())) {
                 ::chown(entry.path().c_str(), m_as->uid, m_as->gid);
@@ -345,26 +344,15 @@ void measureBurst(const fs::path& exe, bool events, std::optional<Account> as, c
     std::fflush(stdout);
 }
 
-// An ordinary user made for the run, removed at the end.
-class BenchUser {
-public:
-    BenchUser() {
-        std::system(("userdel " + std::string(kUserName) + " >/dev/null 2>&1").c_str());
-        if (std::system(("useradd --system --no-create-home --shell /usr/sbin/nologin " +
-                         std::string(kUserName))
-                            .c_str()) != 0) {
-            return;
-        }
-        if (const passwd* entry = ::getpwnam(kUserName)) {
-            m_account = Account{entry->pw_uid, entry->pw_gid};
-        }
+// The system's unprivileged account, as an ordinary user without any right over processes.
+std::optional<Account> ordinaryAccount() {
+    const passwd* user = ::getpwnam("nobody");
+    const group* group = ::getgrnam("nogroup");
+    if (user == nullptr) {
+        return std::nullopt;
     }
-    ~BenchUser() { std::system(("userdel " + std::string(kUserName)).c_str()); }
-    const std::optional<Account>& account() const { return m_account; }
-
-private:
-    std::optional<Account> m_account;
-};
+    return Account{user->pw_uid, group != nullptr ? group->gr_gid : user->pw_gid};
+}
 
 }  // namespace
 }  // namespace vardex
@@ -397,14 +385,13 @@ int main(int argc, char** argv) {
     std::printf("vardex %s, period %d ms, rule: while %s runs, end %s\n", exe.c_str(), kPeriodMs,
                 kTrigger, kVictim);
     const bool root = ::geteuid() == 0;
-    std::optional<BenchUser> benchUser;
+    std::optional<Account> ordinary;
     if (user && root) {
-        benchUser.emplace();
-        if (!benchUser->account()) {
-            std::fprintf(stderr, "no user could be made; the runs as a user are left out\n");
+        ordinary = ordinaryAccount();
+        if (!ordinary) {
+            std::fprintf(stderr, "no account \"nobody\"; the runs as a user are left out\n");
         }
     }
-    const std::optional<Account> ordinary = benchUser ? benchUser->account() : std::nullopt;
     const char* own = root ? "root" : "this user";
 
     const auto wanted = [&only](const char* part) { return only.empty() || only == part; };
