@@ -1,6 +1,5 @@
-// Process events on Windows: none yet. The process list is one call there, so the ticks find
-// every change; a source could subscribe to the kernel's process trace events (which needs
-// administrator rights) or to WMI's process start and stop notifications.
+// Process events are not available on Windows: the process list is one call there, so the ticks
+// find every change at little cost, and the grace after exits still has its own wake-ups.
 #include "platform/process_events.h"
 
 namespace vardex {
