@@ -20,6 +20,8 @@ namespace {
 class NoView final : public MainView {
 public:
     void setTimerPeriod(std::int32_t) override {}
+    void setWakeTimer(std::int32_t) override {}
+    void post(std::function<void()>) override {}
     void refreshTaskList() override {}
     void installTrayIcon() override {}
     void removeTrayIcon() override {}
@@ -64,11 +66,13 @@ Application::Application(ApplicationParts parts)
     : m_config(std::move(parts.config)),
       m_messages(parts.messages),
       m_engine(m_table, std::move(parts.platform), std::move(parts.clock)),
+      m_changes(m_engine, std::move(parts.eventSources)),
       m_logon(std::move(parts.logonBackend)),
       m_logonBox(std::make_unique<LogonBox>(*this)),
       m_view(&g_noView) {
     m_table.setSaveHook([this] { saveConfig(); });
     m_engine.cycle.setHost(this);
+    m_changes.setView(*m_view);
 }
 
 Application::~Application() {
@@ -77,12 +81,14 @@ Application::~Application() {
 
 void Application::setView(MainView& view) {
     m_view = &view;
+    m_changes.setView(view);
 }
 
 void Application::startUp(bool startHidden) {
     // Read before the window takes any command, so that nothing else touches the table meanwhile.
     m_config.loadConfig(
         m_table, m_interval, [this](std::int32_t period) { setTimerPeriod(period); }, &m_options);
+    m_changes.apply(m_options.detection, m_table);
     m_view->refreshTaskList();
     if (startHidden) {
         m_view->hideWindow();
@@ -98,6 +104,8 @@ void Application::saveConfig() {
     // A failure is reported by the file itself; the user is not told, and the next save tries
     // again.
     m_config.saveConfig(m_table, m_interval, m_options);
+    // Every change of the rules passes here, and with it any change of the names they use.
+    m_changes.rulesChanged(m_table);
 }
 
 void Application::setTimerPeriod(std::int32_t milliseconds) {
@@ -179,6 +187,7 @@ void Application::openSettingsWindow() {
         [this] { saveConfig(); },
         m_messages,
         m_options,
+        [this] { m_changes.apply(m_options.detection, m_table); },
     });
     m_view->showSettingsWindow(settings);
 }

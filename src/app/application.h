@@ -6,11 +6,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/change_detection.h"
 #include "app/forms.h"
 #include "app/history.h"
 #include "app/main_view.h"
 #include "app/task_rows.h"
 #include "core/config_file.h"
+#include "core/detection_settings.h"
 #include "core/task.h"
 #include "monitor/clock.h"
 #include "monitor/engine.h"
@@ -33,6 +35,9 @@ struct ApplicationParts {
     std::unique_ptr<ProcessPlatform> platform = createSystemProcessPlatform();
     std::unique_ptr<Clock> clock = std::make_unique<SystemClock>();
     std::unique_ptr<LogonBackend> logonBackend = createSystemLogonBackend();
+    ProcessEventSourceFactory eventSources = [](ProcessEventSource::Changed changed) {
+        return createProcessEventSource(std::move(changed));
+    };
 };
 
 // The program without its windows: the task table, `interval`, the configuration file, the
@@ -46,8 +51,12 @@ public:
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
 
-    // The interface, before startUp. It must outlive the application's use of it.
+    // The interface, before startUp. It must outlive the application's use of it, which ends
+    // with shutDown.
     void setView(MainView& view);
+    // Stops the work that runs on threads of its own and posts to the interface (the process
+    // events); after it the interface may go.
+    void shutDown() { m_changes.stop(); }
 
     const TaskTable& table() const { return m_table; }
     TaskTable& table() { return m_table; }
@@ -55,6 +64,7 @@ public:
     const ConfigFile& config() const { return m_config; }
     // The program's own settings, kept in the configuration file after the tasks.
     const ConfigOptions& options() const { return m_options; }
+    const DetectionSettings& detectionSettings() const { return m_options.detection; }
     // What the rules did since the program started.
     const History& history() const { return m_history; }
     // The mode of the last opening of the task editor (0: a new task); it outlives the editor.
@@ -74,6 +84,8 @@ public:
 
     // A tick of the timer "时钟1".
     void timerTick() { m_engine.cycle.timerTick(); }
+    // The wake-up between two ticks that the application asked for (MainView::setWakeTimer).
+    void wakeUp() { m_changes.wakeUp(); }
 
     // The task a list row stands for: its `itemValue`, or 0 when that names no task. The list can
     // lag behind the table by one refresh, and a row of a task that is gone is no task.
@@ -132,6 +144,7 @@ private:
     ConfigOptions m_options;
     History m_history;
     MonitorEngine m_engine;
+    ChangeDetection m_changes;
     LogonTaskSwitch m_logon;
     std::unique_ptr<LogonBox> m_logonBox;
     MainView* m_view;

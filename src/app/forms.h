@@ -234,7 +234,11 @@ inline constexpr Control kIntervalEdit =
 // move down by as much.
 inline constexpr Control kNotificationCheckBox =
     control("通知选择框", ControlKind::CheckBox, text::kNotificationChoice, {32, 152, 248, 16});
-inline constexpr Control kIntervalOkButton = button("按钮确定间隔", text::kOk, {102, 184, 96, 24});
+inline constexpr Control kImmediateDetectionBox =
+    control("选择框立即检测", ControlKind::CheckBox, text::kImmediateDetection, {32, 176, 248, 16});
+inline constexpr Control kExitGraceEdit =
+    control("编辑框退出等待", ControlKind::EditBox, "0", {152, 200, 88, 24});
+inline constexpr Control kIntervalOkButton = button("按钮确定间隔", text::kOk, {102, 240, 96, 24});
 
 inline constexpr std::array kSettingsControls = {
     label("标签1", "请输入进程检测间隔", {32, 23, 112, 16}),
@@ -247,8 +251,12 @@ inline constexpr std::array kSettingsControls = {
           "进程又被杀死！",
           {32, 104, 248, 40}),
     kNotificationCheckBox,
+    kImmediateDetectionBox,
+    label("标签退出等待", text::kExitGraceLabel, {32, 204, 112, 16}),
+    kExitGraceEdit,
+    label("标签秒", text::kSecondsUnit, {248, 204, 32, 16}),
     kIntervalOkButton,
 };
-inline constexpr Form kSettingsWindow{"设置", "设置", {50, 50, 307, 257}, kSettingsControls};
+inline constexpr Form kSettingsWindow{"设置", "设置", {50, 50, 307, 313}, kSettingsControls};
 
 }  // namespace vardex::forms

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 namespace vardex {
@@ -9,8 +10,8 @@ class SettingsModel;
 class TaskEditorModel;
 
 // What the application asks of the interface that shows it: the Qt main window, the console
-// program, a native main window. Every call comes on the thread that runs the interface, and the
-// interface calls the application back on that thread only.
+// program, a native main window. Every call but `post` comes on the thread that runs the
+// interface, and the interface calls the application back on that thread only.
 class MainView {
 public:
     virtual ~MainView() = default;
@@ -18,6 +19,15 @@ public:
     // The period of the timer "时钟1", whose every tick calls Application::timerTick. Always
     // above 0.
     virtual void setTimerPeriod(std::int32_t milliseconds) = 0;
+
+    // A single wake-up between two ticks: Application::wakeUp is called once, `milliseconds`
+    // from now (0: as soon as the interface is free), replacing an earlier request; a negative
+    // value cancels it.
+    virtual void setWakeTimer(std::int32_t milliseconds) = 0;
+
+    // Runs `work` on the interface's thread soon. Callable from any thread; work posted after the
+    // interface has stopped may be dropped.
+    virtual void post(std::function<void()> work) = 0;
 
     // Asks for the task list to be filled again from Application::taskRows(). Requests may be
     // coalesced and served later on the same thread; while the window is hidden they do nothing

@@ -56,6 +56,10 @@ inline constexpr std::string_view kPathNotFound =
 // The settings window.
 inline constexpr std::string_view kIntervalNotPositive = "间隔必须大于0";
 inline constexpr std::string_view kNotificationChoice = "执行动作时显示通知";
+inline constexpr std::string_view kImmediateDetection = "进程变化时立即检测";
+inline constexpr std::string_view kExitGraceLabel = "退出后等待";
+inline constexpr std::string_view kSecondsUnit = "秒";
+inline constexpr std::string_view kExitGraceOutOfRange = "退出后等待的秒数必须在0到3600之间";
 
 // What the rules did: the window "活动记录" (and its button and menu item), the status report,
 // the notifications and the task list's tooltip.

@@ -200,7 +200,9 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
     root.parse(text);
     // Blank text holds nothing to lose; any other text that is no object holds what no table can.
     bool whole = root.value().isObject() || isBlankLiteral(text);
-    whole = knowsEveryMember(root.value(), {"period", "config", "notification"}) && whole;
+    whole = knowsEveryMember(root.value(), {"period", "config", "notification", "detectImmediately",
+                                            "exitGraceSeconds"}) &&
+            whole;
 
     const JsonDocument period = root.getObject("period");
     whole = isNothingOr(root.value().find("period"), period, JsonValue::Type::Number) && whole;
@@ -275,9 +277,20 @@ bool readConfigText(std::string_view text, TaskTable& table, std::int32_t& inter
     whole =
         isNothingOr(root.value().find("notification"), notification, JsonValue::Type::Boolean) &&
         whole;
+    const JsonDocument immediate = root.getObject("detectImmediately");
+    whole =
+        isNothingOr(root.value().find("detectImmediately"), immediate, JsonValue::Type::Boolean) &&
+        whole;
+    const JsonDocument grace = root.getObject("exitGraceSeconds");
+    whole =
+        isNothingOr(root.value().find("exitGraceSeconds"), grace, JsonValue::Type::Number) && whole;
     if (options != nullptr) {
         *options = ConfigOptions{};
         options->notifications = asciiLower(notification.toText()) == "true";
+        // Only false turns it off; whatever else stands there keeps the default.
+        options->detection.immediate = immediate.toText() != "false";
+        options->detection.exitGraceSeconds =
+            std::clamp(textToInt(grace.toText()), 0, DetectionSettings::kMaxExitGraceSeconds);
     }
     return whole;
 }
@@ -324,6 +337,12 @@ std::string writeConfigText(const TaskTable& table, std::int32_t interval,
     });
     if (options.notifications) {
         member("notification", "true");
+    }
+    if (!options.detection.immediate) {
+        member("detectImmediately", "false");
+    }
+    if (options.detection.exitGraceSeconds != 0) {
+        member("exitGraceSeconds", intToText(options.detection.exitGraceSeconds));
     }
     out.push_back('}');
     return out;

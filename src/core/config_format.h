@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/detection_settings.h"
 #include "core/task.h"
 
 // The configuration file's content, apart from the file itself: which JSON holds the interval
@@ -18,6 +19,9 @@ struct ConfigOptions {
     // "notification": a desktop notification for every action that ran. Read as a flag, like
     // "enable".
     bool notifications = false;
+    // "detectImmediately" (a flag; only false turns it off) and "exitGraceSeconds" (a number, read
+    // as the period is, kept within 0 and its maximum).
+    DetectionSettings detection;
 
     friend bool operator==(const ConfigOptions&, const ConfigOptions&) = default;
 };

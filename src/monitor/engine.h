@@ -20,7 +20,7 @@ public:
         std::unique_ptr<Clock> clock = std::make_unique<SystemClock>())
         : m_platform(std::move(platform)),
           m_clock(std::move(clock)),
-          lookup(*m_platform),
+          lookup(*m_platform, kSystemNameSpelling, m_clock.get()),
           actions(lookup, *m_platform),
           cycle(table, lookup, actions, *m_clock) {}
 

@@ -101,7 +101,7 @@ bool MonitorCycle::evaluateConditions(Task& task) {
     const std::size_t count = task.conditions.size();
     for (std::size_t k = 0; k < count; ++k) {
         Condition condition = task.conditions[k];
-        const bool found = m_lookup.isProcessRunning(condition.processName);
+        const bool found = m_lookup.countsAsRunning(condition.processName);
         const bool holds = condition.presence == ProcessPresence::NotExists ? !found : found;
         if (!holds) {
             condition.statusText = condition.presence == ProcessPresence::NotExists

@@ -14,7 +14,12 @@ bool ProcessActions::runActions(Task& task) {
     const std::size_t count = task.actions.size();
     for (std::size_t i = 0; i < count; ++i) {
         Action action = task.actions[i];
-        const bool running = m_lookup.isProcessRunning(action.targetName);
+        // A process in its grace after an exit counts as running for a start, which the program
+        // that restarts itself then does not meet twice; but an end sees only what really runs,
+        // and never fails for a process that has gone.
+        const bool running = action.kind == ActionKind::End
+                                 ? m_lookup.isProcessRunning(action.targetName)
+                                 : m_lookup.countsAsRunning(action.targetName);
         switch (action.kind) {
             case ActionKind::Start:
             case ActionKind::LowPrivilegeStart: {

@@ -1,6 +1,7 @@
 #include "monitor/process_lookup.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/text.h"
 
@@ -109,13 +110,59 @@ bool ProcessLookup::takeSnapshot() {
         fresh.push_back({p.exeName, p.processId});
     }
     removeRepeatedEntries(fresh);
-    if (sameSet(fresh, m_lastSnapshot)) {
-        return false;
+    const bool graceEnded = !m_grace.empty() && m_grace.expire(m_clock->uptimeMs());
+    bool changed = graceEnded;
+    if (!sameSet(fresh, m_lastSnapshot)) {
+        changed = m_grace.span() <= 0 || holdEndedProcesses(fresh) || graceEnded;
+        m_lastSnapshot = std::move(fresh);
     }
-    m_lastSnapshot = std::move(fresh);
-    // A change starts a cycle, whose first lookups can use this very enumeration.
-    m_snapshotEnumeration = std::move(processes);
-    return true;
+    if (graceEnded) {
+        graceChanged();
+    }
+    if (changed) {
+        // A change starts a cycle, whose first lookups can use this very enumeration.
+        m_snapshotEnumeration = std::move(processes);
+    }
+    return changed;
+}
+
+// Holds the entries of `lastSnapshot` that `fresh` lacks and lets go of held ones that are back;
+// whether `fresh` brings a process that `lastSnapshot` lacked.
+bool ProcessLookup::holdEndedProcesses(const ProcessSnapshot& fresh) {
+    const auto now = sortedKeys(fresh);
+    const auto before = sortedKeys(m_lastSnapshot);
+    std::vector<const SnapshotEntry*> ended;
+    std::set_difference(before.begin(), before.end(), now.begin(), now.end(),
+                        std::back_inserter(ended), keyLess);
+    std::vector<const SnapshotEntry*> started;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                        std::back_inserter(started), keyLess);
+    const std::int64_t at = m_clock->uptimeMs();
+    bool held = !ended.empty();
+    for (const SnapshotEntry* entry : ended) {
+        m_grace.hold(entry->processId, entry->exeName, at);
+    }
+    for (const SnapshotEntry* entry : started) {
+        held = m_grace.release(entry->processId, entry->exeName) || held;
+    }
+    if (held) {
+        graceChanged();
+    }
+    return !started.empty();
+}
+
+void ProcessLookup::setExitGrace(std::int64_t ms) {
+    if (m_clock == nullptr || ms == m_grace.span()) {
+        return;
+    }
+    m_grace.setSpan(ms);
+    graceChanged();
+}
+
+void ProcessLookup::graceChanged() {
+    if (m_graceListener) {
+        m_graceListener(m_grace.nextEnd());
+    }
 }
 
 const std::vector<ProcessInfo>& ProcessLookup::lookupList() {
@@ -135,6 +182,13 @@ bool ProcessLookup::isProcessRunning(std::string& name) {
         asciiLowerInPlace(name);
     }
     return findProcess(name).has_value();
+}
+
+bool ProcessLookup::countsAsRunning(std::string& name) {
+    if (isProcessRunning(name)) {
+        return true;
+    }
+    return !m_grace.empty() && m_grace.holds(asciiLower(name));
 }
 
 std::int32_t ProcessLookup::findProcessId(const std::string& name) {

@@ -73,7 +73,9 @@ std::string readLink(int dirFd, const char* name) {
 
 // The line is
 //   pid (comm) state ppid pgrp session tty_nr tpgid flags minflt cminflt majflt cmajflt
-//   utime stime cutime cstime priority nice num_threads itrealvalue starttime ...
+//   utime stime cutime cstime priority nice num_threads itrealvalue starttime vsize rss
+//   rsslim startcode endcode startstack kstkesp kstkeip signal blocked sigignore sigcatch
+//   wchan nswap cnswap exit_signal ...
 // comm may itself hold blanks and parentheses, so it runs to the last ")".
 std::optional<StatFields> parseStat(std::string_view line) {
     const std::size_t open = line.find('(');
@@ -89,10 +91,10 @@ std::optional<StatFields> parseStat(std::string_view line) {
     const char* end = line.data() + line.size();
     f.state = *p;
     int field = 3;
-    while (p < end && field < 22) {
+    while (p < end && field < 38) {
         const char* blank = static_cast<const char*>(std::memchr(p, ' ', end - p));
         if (!blank) {
-            return std::nullopt;
+            break;
         }
         p = blank + 1;
         ++field;
@@ -100,9 +102,11 @@ std::optional<StatFields> parseStat(std::string_view line) {
             std::from_chars(p, end, f.flags);
         } else if (field == 22) {
             std::from_chars(p, end, f.startTime);
+        } else if (field == 38) {
+            std::from_chars(p, end, f.exitSignal);
         }
     }
-    if (field != 22) {
+    if (field < 22) {
         return std::nullopt;
     }
     return f;

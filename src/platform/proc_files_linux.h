@@ -11,6 +11,8 @@
 namespace vardex {
 
 inline constexpr std::size_t kCommLength = 15;  // the kernel keeps this many bytes of a name
+// PF_KTHREAD in the flags field of stat.
+inline constexpr unsigned long kKernelThreadFlag = 0x00200000;
 
 // Reads a small /proc file whole into `buf`; the number of bytes read (0 when it cannot be read).
 std::size_t readSmallFile(int dirFd, const char* name, char* buf, std::size_t size);
@@ -22,13 +24,21 @@ std::string readProcFile(int dirFd, const char* name, std::size_t maxBytes);
 // file that is gone; empty when it cannot be read.
 std::string readLink(int dirFd, const char* name);
 
-// The fields of /proc/PID/stat this layer needs.
+// The fields of /proc/PID/stat this layer needs; `comm` points into the line.
 struct StatFields {
     std::string_view comm;
     char state = 0;
     unsigned long flags = 0;
     std::uint64_t startTime = 0;
+    // -1 for a thread that is not its process's first: /proc answers for any thread's
+    // identifier, though it lists only processes. 0 when the line is too short to tell.
+    int exitSignal = 0;
+
+    bool zombie() const { return state == 'Z' || state == 'X'; }
+    bool kernelThread() const { return (flags & kKernelThreadFlag) != 0; }
+    bool extraThread() const { return exitSignal == -1; }
 };
+// Needs the fields up to starttime.
 std::optional<StatFields> parseStat(std::string_view line);
 
 }  // namespace vardex

@@ -37,8 +37,6 @@ extern char** environ;
 namespace vardex {
 namespace {
 
-constexpr unsigned long kPfKthread = 0x00200000;  // PF_KTHREAD in the flags field of stat
-
 bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
@@ -349,8 +347,8 @@ public:
             ProcessInfo info;
             info.processId = pid;
             info.startTime = stat->startTime;
-            info.zombie = stat->state == 'Z' || stat->state == 'X';
-            info.kernelThread = (stat->flags & kPfKthread) != 0;
+            info.zombie = stat->zombie();
+            info.kernelThread = stat->kernelThread();
             if (stat->comm.size() == kCommLength && !info.zombie && !info.kernelThread) {
                 info.exeName = longName(pid, entry->d_name, *stat);
             } else {

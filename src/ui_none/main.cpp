@@ -1,6 +1,7 @@
 // The program vardex without any window: it loads the rules and runs them on the configured
 // period until it is ended.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,11 +38,21 @@ public:
     bool confirm(std::string_view, DefaultButton) override { return false; }
 };
 
-// The interface of a program without a window: only the timer is real.
+// The interface of a program without a window: only the timers are real.
 class ConsoleView final : public MainView {
 public:
+    using Clock = std::chrono::steady_clock;
+
     void setTimerPeriod(std::int32_t milliseconds) override {
         m_period = std::chrono::milliseconds(milliseconds);
+    }
+    // Called from within run(), while its loop does not hold the lock.
+    void setWakeTimer(std::int32_t milliseconds) override {
+        const std::lock_guard lock(m_mutex);
+        m_wakeAt.reset();
+        if (milliseconds >= 0) {
+            m_wakeAt = Clock::now() + std::chrono::milliseconds(milliseconds);
+        }
     }
     void refreshTaskList() override {}
     void installTrayIcon() override {}
@@ -58,7 +70,7 @@ public:
     void showNotification(std::string_view, std::string_view) override {}
 
     // Runs `work` on the thread of run(); callable from any thread.
-    void post(std::function<void()> work) {
+    void post(std::function<void()> work) override {
         {
             const std::lock_guard lock(m_mutex);
             m_posted.push_back(std::move(work));
@@ -71,13 +83,14 @@ public:
         post([this] { m_quit = true; });
     }
 
-    // The timer "时钟1": a tick every period until quit, with posted work run in between. Ticks
-    // missed while a long cycle ran are skipped, not made up.
+    // The timer "时钟1": a tick every period until quit, with posted work and the wake-ups
+    // between ticks run in between. Ticks missed while a long cycle ran are skipped, not made up.
     void run(Application& app) {
-        auto next = std::chrono::steady_clock::now() + m_period;
+        auto next = Clock::now() + m_period;
         std::unique_lock lock(m_mutex);
         while (!m_quit) {
-            m_wake.wait_until(lock, next, [this] { return !m_posted.empty(); });
+            const auto until = m_wakeAt ? std::min(next, *m_wakeAt) : next;
+            m_wake.wait_until(lock, until, [this] { return !m_posted.empty(); });
             while (!m_posted.empty()) {
                 const std::function<void()> work = std::move(m_posted.front());
                 m_posted.pop_front();
@@ -85,7 +98,13 @@ public:
                 work();
                 lock.lock();
             }
-            const auto now = std::chrono::steady_clock::now();
+            const auto now = Clock::now();
+            if (!m_quit && m_wakeAt && now >= *m_wakeAt) {
+                m_wakeAt.reset();
+                lock.unlock();
+                app.wakeUp();
+                lock.lock();
+            }
             if (m_quit || now < next) {
                 continue;
             }
@@ -93,8 +112,8 @@ public:
             app.timerTick();
             lock.lock();
             next += m_period;
-            if (next < std::chrono::steady_clock::now()) {
-                next = std::chrono::steady_clock::now() + m_period;
+            if (next < Clock::now()) {
+                next = Clock::now() + m_period;
             }
         }
     }
@@ -104,6 +123,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_posted;
+    std::optional<Clock::time_point> m_wakeAt;
     bool m_quit = false;  // touched on the thread of run() only
 };
 
@@ -148,7 +168,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", noWindowNotice(application.config().path()).c_str());
     application.startUp(commandLine.startHidden);
     view.run(application);
-    // The channel stops before the loop it posts to goes.
+    // The process events and the channel stop before the loop they post to goes.
+    application.shutDown();
     instance.reset();
     return 0;
 }

@@ -119,8 +119,9 @@ int main(int argc, char** argv) {
     application.startUp(startHidden);
     const int status = QApplication::exec();
     window.removeTrayIcon();
-    // The channel stops before the window it posts to goes. Nothing is saved at the end: every
-    // change was saved when it was made.
+    // The process events and the channel stop before the window they post to goes. Nothing is
+    // saved at the end: every change was saved when it was made.
+    application.shutDown();
     instance.reset();
     return status;
 }

@@ -35,6 +35,11 @@ MainWindow::MainWindow(Application& app, DesktopTray tray) : m_app(app), m_tray(
     m_timer->setInterval(forms::kDesignedTimerPeriodMs);
     connect(m_timer, &QTimer::timeout, this, [this] { m_app.timerTick(); });
     m_timer->start();
+    // Cycles between two ticks come within milliseconds of what asks for them.
+    m_wakeTimer = new QTimer(this);
+    m_wakeTimer->setSingleShot(true);
+    m_wakeTimer->setTimerType(Qt::PreciseTimer);
+    connect(m_wakeTimer, &QTimer::timeout, this, [this] { m_app.wakeUp(); });
 
     m_trayIcon = new TrayIcon(this, m_tray.singleActivation);
     connect(m_trayIcon, &TrayIcon::toggleRequested, this, [this] { m_app.toggleShown(); });
@@ -97,6 +102,18 @@ void MainWindow::setUpList() {
 
 void MainWindow::setTimerPeriod(std::int32_t milliseconds) {
     m_timer->setInterval(milliseconds);
+}
+
+void MainWindow::setWakeTimer(std::int32_t milliseconds) {
+    if (milliseconds < 0) {
+        m_wakeTimer->stop();
+    } else {
+        m_wakeTimer->start(milliseconds);
+    }
+}
+
+void MainWindow::post(std::function<void()> work) {
+    QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
 }
 
 void MainWindow::refreshTaskList() {

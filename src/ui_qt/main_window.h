@@ -43,6 +43,8 @@ public:
     // MainView. Refresh requests are coalesced and carried out on the UI thread; while the
     // window is hidden they do nothing, and every showing refreshes.
     void setTimerPeriod(std::int32_t milliseconds) override;
+    void setWakeTimer(std::int32_t milliseconds) override;
+    void post(std::function<void()> work) override;
     void refreshTaskList() override;
     void installTrayIcon() override;
     void removeTrayIcon() override;
@@ -95,6 +97,7 @@ private:
     QCheckBox* m_logonBox = nullptr;
     bool m_logonChecked = false;
     QTimer* m_timer = nullptr;
+    QTimer* m_wakeTimer = nullptr;
     TrayIcon* m_trayIcon = nullptr;
     std::unique_ptr<HistoryWindow> m_historyWindow;
     std::atomic<bool> m_refreshPending{false};

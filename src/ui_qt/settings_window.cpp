@@ -25,12 +25,19 @@ SettingsWindow::SettingsWindow(QWidget* owner, SettingsModel& model)
     m_notificationBox->setChecked(m_model.notifications());
     connect(m_notificationBox, &QCheckBox::toggled, this,
             [this](bool checked) { m_model.setNotifications(checked); });
+    m_immediateBox = findChild<QCheckBox*>(qs(forms::kImmediateDetectionBox.name));
+    m_immediateBox->setChecked(m_model.immediateDetection());
+    connect(m_immediateBox, &QCheckBox::toggled, this,
+            [this](bool checked) { m_model.setImmediateDetection(checked); });
+    m_exitGraceEdit = findChild<QLineEdit*>(qs(forms::kExitGraceEdit.name));
+    m_exitGraceEdit->setText(qs(m_model.exitGraceText()));
     auto* ok = findChild<QPushButton*>(qs(forms::kIntervalOkButton.name));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &SettingsWindow::applyInterval);
 }
 
 void SettingsWindow::applyInterval() {
+    m_model.setExitGraceText(utf8(m_exitGraceEdit->text()));
     if (m_model.apply(utf8(m_intervalEdit->text()))) {
         accept();
     }

@@ -22,6 +22,8 @@ private:
     SettingsModel& m_model;
     QLineEdit* m_intervalEdit = nullptr;
     QCheckBox* m_notificationBox = nullptr;
+    QCheckBox* m_immediateBox = nullptr;
+    QLineEdit* m_exitGraceEdit = nullptr;
 };
 
 }  // namespace vardex

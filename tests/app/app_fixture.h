@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "app/settings_model.h"
 #include "app/task_editor_model.h"
 #include "core/config_file.h"
+#include "support/fake_event_source.h"
 #include "support/fake_logon_backend.h"
 #include "support/fake_process_platform.h"
 #include "support/fake_user_messages.h"
@@ -37,11 +40,39 @@ public:
     const TaskTable* table = nullptr;
     std::function<void(TaskEditorModel&)> onTaskEditor;
     std::function<void(SettingsModel&)> onSettings;
+    // The delay of the wake-up asked for last; nullopt when none is asked for.
+    std::optional<std::int32_t> wakeTimer;
 
     void setTimerPeriod(std::int32_t milliseconds) override {
         timerPeriod = milliseconds;
         tasksWhenTimerSet = table != nullptr ? table->count() : -1;
         calls.push_back("timer " + std::to_string(milliseconds));
+    }
+    void setWakeTimer(std::int32_t milliseconds) override {
+        wakeTimer.reset();
+        if (milliseconds >= 0) {
+            wakeTimer = milliseconds;
+        }
+    }
+    // Work posted from any thread waits until the test runs it, as it would wait for the
+    // interface's thread.
+    void post(std::function<void()> work) override {
+        const std::lock_guard lock(m_postedMutex);
+        m_posted.push_back(std::move(work));
+    }
+    std::size_t postedCount() {
+        const std::lock_guard lock(m_postedMutex);
+        return m_posted.size();
+    }
+    void runPosted() {
+        std::vector<std::function<void()>> work;
+        {
+            const std::lock_guard lock(m_postedMutex);
+            work.swap(m_posted);
+        }
+        for (const auto& item : work) {
+            item();
+        }
     }
     void refreshTaskList() override { calls.emplace_back("refresh"); }
     void installTrayIcon() override {
@@ -85,6 +116,10 @@ public:
     void showNotification(std::string_view title, std::string_view text) override {
         calls.push_back("notify " + std::string(title) + ": " + std::string(text));
     }
+
+private:
+    std::mutex m_postedMutex;
+    std::vector<std::function<void()>> m_posted;
 };
 
 // The application over a fake process table, a settable clock, a logon registration in memory,
@@ -100,18 +135,19 @@ protected:
         logon = fakeLogon.get();
         app = std::make_unique<Application>(
             ApplicationParts{ConfigFile(configPath), messages, std::move(fakePlatform),
-                             std::move(fakeClock), std::move(fakeLogon)});
+                             std::move(fakeClock), std::move(fakeLogon), events.factory()});
         app->setView(view);
         view.table = &app->table();
     }
 
     // The file the program finds at start.
-    void writeConfig(const std::vector<Task>& tasks, std::int32_t interval = 5000) {
+    void writeConfig(const std::vector<Task>& tasks, std::int32_t interval = 5000,
+                     const ConfigOptions& options = {}) {
         TaskTable table;
         for (const Task& task : tasks) {
             table.append(task);
         }
-        ASSERT_TRUE(ConfigFile(configPath).saveConfig(table, interval));
+        ASSERT_TRUE(ConfigFile(configPath).saveConfig(table, interval, options));
     }
 
     // Three tasks: the first with two conditions and an action (three rows), the second disabled
@@ -148,6 +184,16 @@ protected:
         return table;
     }
 
+    // The detection settings a later start would read from the file.
+    DetectionSettings savedDetection() const {
+        TaskTable table;
+        std::int32_t period = 0;
+        ConfigOptions options{false, {false, -1}};
+        EXPECT_TRUE(fileWritten());
+        ConfigFile(configPath).loadConfig(table, period, {}, &options);
+        return options.detection;
+    }
+
     // The `itemValue` of the list's row `row` (from 0), as the interface would pass it.
     std::int32_t itemValueOfRow(std::size_t row) const { return app->taskRows().at(row).itemValue; }
 
@@ -157,6 +203,7 @@ protected:
     FakeProcessPlatform* platform = nullptr;
     SettableClock* clock = nullptr;
     FakeLogonBackend* logon = nullptr;
+    FakeEventSources events;
     RecordingView view;
     std::unique_ptr<Application> app;
 };

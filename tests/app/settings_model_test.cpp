@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/texts.h"
 #include "support/fake_user_messages.h"
 
 namespace vardex::testing {
@@ -33,6 +34,11 @@ protected:
             },
             messages,
             options,
+            [this] {
+                const DetectionSettings& detection = options.detection;
+                steps.push_back("detection " + std::string(detection.immediate ? "on" : "off") +
+                                " " + std::to_string(detection.exitGraceSeconds));
+            },
         });
     }
 };
@@ -109,6 +115,71 @@ TEST_F(SettingsModelTest, IntervalsOfZeroOrLessAreRefused) {
         EXPECT_EQ(interval, 3000) << typed;
         EXPECT_EQ(timerPeriod, 3000) << typed;
     }
+}
+
+TEST_F(SettingsModelTest, OpensWithTheCurrentDetectionSettings) {
+    options.detection = DetectionSettings{false, 12};
+    const SettingsModel model = settings();
+    EXPECT_FALSE(model.immediateDetection());
+    EXPECT_EQ(model.exitGraceText(), "12");
+}
+
+TEST_F(SettingsModelTest, WaitsOfZeroToAnHourAreAcceptedByTheSharedReading) {
+    struct Case {
+        const char* typed;
+        std::int32_t seconds;
+    };
+    // No digits read as 0, which is no wait at all, as an empty box means.
+    const Case cases[] = {{"0", 0},    {"", 0},       {"abc", 0},     {"5", 5},
+                          {"12s", 12}, {" １０", 10}, {"3600", 3600}, {"+7", 7}};
+    for (const Case& c : cases) {
+        options.detection = DetectionSettings{true, 30};
+        steps.clear();
+        SettingsModel model = settings();
+        model.setImmediateDetection(false);
+        model.setExitGraceText(c.typed);
+        EXPECT_TRUE(model.apply("3000")) << c.typed;
+        EXPECT_EQ(options.detection, (DetectionSettings{false, c.seconds})) << c.typed;
+        // Put into effect before the file is written, so the file holds what runs.
+        EXPECT_EQ(steps, (std::vector<std::string>{"timer 3000 (interval 3000)",
+                                                   "detection off " + std::to_string(c.seconds),
+                                                   "save (interval 3000)"}))
+            << c.typed;
+    }
+}
+
+TEST_F(SettingsModelTest, UnchangedDetectionSettingsAreNotPutIntoEffectAgain) {
+    options.detection = DetectionSettings{true, 5};
+    EXPECT_TRUE(settings().apply("4000"));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"timer 4000 (interval 3000)", "save (interval 4000)"}));
+}
+
+TEST_F(SettingsModelTest, WaitsBelowZeroOrAboveAnHourAreRefused) {
+    for (const char* typed : {"-1", "3601", "99999999999", "-0005"}) {
+        messages.infos.clear();
+        SettingsModel model = settings();
+        model.setExitGraceText(typed);
+        model.setImmediateDetection(false);
+        EXPECT_FALSE(model.apply("4000")) << typed;
+        EXPECT_EQ(messages.infos, std::vector<std::string>{std::string(text::kExitGraceOutOfRange)})
+            << typed;
+        EXPECT_TRUE(steps.empty()) << typed;
+        EXPECT_EQ(interval, 3000) << typed;
+        EXPECT_EQ(options.detection, DetectionSettings{}) << typed;
+    }
+}
+
+TEST_F(SettingsModelTest, TheRefusalNamesTheLongestWait) {
+    const std::string longest = std::to_string(DetectionSettings::kMaxExitGraceSeconds);
+    EXPECT_NE(text::kExitGraceOutOfRange.find(longest), std::string_view::npos);
+}
+
+TEST_F(SettingsModelTest, ABadIntervalIsToldFirst) {
+    SettingsModel model = settings();
+    model.setExitGraceText("-1");
+    EXPECT_FALSE(model.apply("0"));
+    EXPECT_EQ(messages.infos, std::vector<std::string>{"间隔必须大于0"});
 }
 
 }  // namespace

@@ -657,5 +657,71 @@ TEST(ConfigFormatTest, AStrayByteInUtf8TextIsCarriedThroughAndTheRestStaysUtf8) 
     EXPECT_EQ(gbk.table.at(1).conditions.at(0).processName, game);
 }
 
+// The detection settings after "notification", each only when it is not the default.
+TEST(ConfigFormatTest, DetectionSettingsFollowTheNotificationChoiceAndReadBack) {
+    struct Case {
+        ConfigOptions options;
+        const char* members;
+    };
+    const Case cases[] = {
+        {{false, {true, 0}}, ""},
+        {{false, {false, 0}}, ",\"detectImmediately\":\"false\""},
+        {{false, {true, 25}}, ",\"exitGraceSeconds\":\"25\""},
+        {{true, {false, 3600}},
+         ",\"notification\":\"true\",\"detectImmediately\":\"false\",\"exitGraceSeconds\":"
+         "\"3600\""},
+    };
+    const std::string document(kExampleFile);
+    for (const Case& c : cases) {
+        const std::string written = writeConfigText(exampleTable(), 5000, c.options);
+        EXPECT_EQ(written, document.substr(0, document.size() - 1) + c.members + "}") << c.members;
+
+        TaskTable table;
+        std::int32_t interval = 0;
+        ConfigOptions read{!c.options.notifications, {!c.options.detection.immediate, 99}};
+        EXPECT_TRUE(readConfigText(written, table, interval, {}, &read)) << c.members;
+        EXPECT_EQ(read, c.options) << c.members;
+        EXPECT_EQ(table.tasks(), exampleTable().tasks()) << c.members;
+    }
+}
+
+TEST(ConfigFormatTest, DetectionSettingsReadForgivinglyAndDefaultWhenMissing) {
+    struct Case {
+        const char* members;
+        DetectionSettings expected;
+        // Whether a save keeps what the member held; when not, the file is kept aside first.
+        bool whole;
+    };
+    const Case cases[] = {
+        {"", {true, 0}, true},
+        {",\"detectImmediately\":\"false\"", {false, 0}, true},
+        {",\"detectImmediately\":false", {false, 0}, true},
+        {",\"detectImmediately\":\"true\",\"exitGraceSeconds\":\"30\"", {true, 30}, true},
+        {",\"detectImmediately\":null", {true, 0}, true},
+        // Only false turns it off; no flag at all is not kept.
+        {",\"detectImmediately\":\"no\"", {true, 0}, false},
+        {",\"detectImmediately\":\"0\"", {true, 0}, false},
+        // Read as the period is, kept within no wait and an hour.
+        {",\"exitGraceSeconds\":\"2.9\"", {true, 2}, true},
+        {",\"exitGraceSeconds\":\"-5\"", {true, 0}, true},
+        {",\"exitGraceSeconds\":\"99999\"", {true, 3600}, true},
+        {",\"exitGraceSeconds\":45", {true, 45}, true},
+        {",\"exitGraceSeconds\":\"12s\"", {true, 0}, false},
+        {",\"exitGraceSeconds\":\"abc\"", {true, 0}, false},
+        {",\"exitGraceSeconds\":[5]", {true, 0}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("{\"period\":\"3000\"") + c.members + "}";
+        TaskTable table;
+        std::int32_t interval = 0;
+        // Whatever it held before is replaced.
+        ConfigOptions read{true, {false, 99}};
+        EXPECT_EQ(readConfigText(text, table, interval, {}, &read), c.whole) << text;
+        EXPECT_EQ(read.detection, c.expected) << text;
+        EXPECT_FALSE(read.notifications) << text;
+        EXPECT_EQ(interval, 3000) << text;
+    }
+}
+
 }  // namespace
 }  // namespace vardex

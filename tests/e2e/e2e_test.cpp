@@ -57,6 +57,33 @@ TEST_F(EndToEnd, RuleEndsAndStartsItsTargetsWhenTheTriggerRuns) {
     EXPECT_EQ(readFile(configPath), configBefore);
 }
 
+TEST_F(EndToEnd, ARuleFiresAsSoonAsItsProcessStartsNotAtTheNextTick) {
+    const fs::path trigger = sleeper("vdxsoon");
+    const fs::path victim = sleeper("vdxsoonv");
+    TaskTable table;
+    Task task;
+    task.enabled = true;
+    task.conditions = {
+        Condition{ConditionJoin::Or, trigger.filename().string(), ProcessPresence::Exists, ""}};
+    task.actions = {Action{victim.filename().string(), "", ActionKind::End, ""}};
+    table.append(task);
+    // A tick a minute: only the process events can make the rule fire within the test's time.
+    writeConfig(table, 60000);
+
+    Child victimProcess;
+    ASSERT_TRUE(victimProcess.spawn(victim, {"60"}, environment()));
+    Child program;
+    ASSERT_TRUE(program.spawn(exe, {"-autorun"}, environment(), dir / "vardex.log"));
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_FALSE(program.ended()) << readFile(dir / "vardex.log");
+    EXPECT_FALSE(victimProcess.ended());
+
+    Child triggerProcess;
+    ASSERT_TRUE(triggerProcess.spawn(trigger, {"60"}, environment()));
+    EXPECT_TRUE(waitFor([&] { return victimProcess.ended(); }, 10000ms, 20ms))
+        << readFile(dir / "vardex.log");
+}
+
 TEST_F(EndToEnd, StatusShowsTheRulesAndWhatTheyDidWhileTheProgramRuns) {
     // Names of its own: the rules of a test running beside it must not see these processes.
     const fs::path trigger = sleeper("vdxstrig");

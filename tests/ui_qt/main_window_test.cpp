@@ -16,6 +16,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <thread>
 
 #include "app/texts.h"
 #include "monitor/status_texts.h"
@@ -303,6 +304,22 @@ TEST_F(MainWindowTest, TimerRunsTheCycleAtTheConfiguredPeriod) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return rowTexts(0)[5] != ""; }, 3000));
     EXPECT_EQ(rowTexts(1)[5], qs(status::kEndNotRunning));
     EXPECT_TRUE(trayIcon()->isInstalled());
+}
+
+TEST_F(MainWindowTest, AReportFromAnotherThreadRunsACycleOnTheWindowsThread) {
+    writeConfig({makeTask({exists("trigger")}, {endAction("victim")})});
+    platform->add("victim", 200);
+    start(true);
+    window->setTimerPeriod(60000);
+    platform->add("trigger", 100);
+    // The source reports from its own thread; the window carries the report over, and its
+    // wake-up timer runs the cycle once the burst has settled on the engine's clock.
+    std::thread([this] { events.state->report(); }).join();
+    settle();
+    EXPECT_TRUE(platform->terminated.empty());
+    clock->now += CycleScheduler::kSettleMs;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !platform->terminated.empty(); }, 3000));
+    EXPECT_EQ(platform->terminated, (std::vector<std::int32_t>{200}));
 }
 
 TEST_F(MainWindowTest, RefreshesAreCoalescedAndSkippedWhileHidden) {

@@ -12,6 +12,7 @@
 
 #include "app/application.h"
 #include "core/config_file.h"
+#include "support/fake_event_source.h"
 #include "support/fake_logon_backend.h"
 #include "support/fake_process_platform.h"
 #include "support/fake_user_messages.h"
@@ -66,7 +67,7 @@ protected:
     MainWindow& start(bool hidden = false) {
         app = std::make_unique<Application>(
             ApplicationParts{ConfigFile(configPath), messages, std::move(ownPlatform),
-                             std::move(ownClock), std::move(ownLogon)});
+                             std::move(ownClock), std::move(ownLogon), events.factory()});
         window = std::make_unique<MainWindow>(
             *app,
             DesktopTray{[this] { return trayAvailable; }, [this] { return singleActivationTray; }});
@@ -102,6 +103,7 @@ protected:
     SettableClock* clock = ownClock.get();
     std::unique_ptr<FakeLogonBackend> ownLogon = std::make_unique<FakeLogonBackend>();
     FakeLogonBackend* logon = ownLogon.get();
+    FakeEventSources events;
     bool trayAvailable = true;
     bool singleActivationTray = false;
     std::unique_ptr<Application> app;

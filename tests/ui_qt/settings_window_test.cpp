@@ -21,12 +21,14 @@ protected:
     int saves = 0;
     ConfigOptions options;
     FakeUserMessages messages;
+    int detectionChanges = 0;
     SettingsModel model{SettingsServices{
         interval,
         [this](std::int32_t period) { timerPeriod = period; },
         [this] { ++saves; },
         messages,
         options,
+        [this] { ++detectionChanges; },
     }};
 
     std::unique_ptr<SettingsWindow> open() {
@@ -43,13 +45,19 @@ protected:
     static QCheckBox* notificationBox(SettingsWindow& window) {
         return window.findChild<QCheckBox*>(QStringLiteral("通知选择框"));
     }
+    static QCheckBox* immediateBox(SettingsWindow& window) {
+        return window.findChild<QCheckBox*>(QStringLiteral("选择框立即检测"));
+    }
+    static QLineEdit* graceEdit(SettingsWindow& window) {
+        return window.findChild<QLineEdit*>(QStringLiteral("编辑框退出等待"));
+    }
 };
 
 TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     auto window = open();
     EXPECT_EQ(window->windowTitle(), "设置");
-    // Grown by one line for the program's own setting below the labels.
-    EXPECT_EQ(window->size(), QSize(307, 257));
+    // Grown for the program's own settings below the labels.
+    EXPECT_EQ(window->size(), QSize(307, 313));
     EXPECT_TRUE(window->isModal());
     struct Control {
         const char* name;
@@ -66,6 +74,8 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
          "注意：如果间隔太短，可能造成上次的启动进程动作未完成时，下次检测又到了，满足其他条件导致"
          "进程又被杀死！",
          {32, 104, 248, 40}},
+        {"标签退出等待", "退出后等待", {32, 204, 112, 16}},
+        {"标签秒", "秒", {248, 204, 32, 16}},
     };
     for (const Control& c : labels) {
         auto* label = window->findChild<QLabel*>(QString::fromUtf8(c.name));
@@ -81,18 +91,25 @@ TEST_F(SettingsWindowTest, FormShowsTheCurrentInterval) {
     EXPECT_EQ(edit(*window)->text(), "3000");
     ASSERT_NE(okButton(*window), nullptr);
     EXPECT_EQ(okButton(*window)->text(), "确定");
-    EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 184, 96, 24));
+    EXPECT_EQ(okButton(*window)->geometry(), QRect(102, 240, 96, 24));
     ASSERT_NE(notificationBox(*window), nullptr);
     EXPECT_EQ(notificationBox(*window)->text(), "执行动作时显示通知");
     EXPECT_EQ(notificationBox(*window)->geometry(), QRect(32, 152, 248, 16));
     EXPECT_FALSE(notificationBox(*window)->isChecked());
+    ASSERT_NE(immediateBox(*window), nullptr);
+    EXPECT_EQ(immediateBox(*window)->text(), "进程变化时立即检测");
+    EXPECT_EQ(immediateBox(*window)->geometry(), QRect(32, 176, 248, 16));
+    EXPECT_TRUE(immediateBox(*window)->isChecked());
+    ASSERT_NE(graceEdit(*window), nullptr);
+    EXPECT_EQ(graceEdit(*window)->geometry(), QRect(152, 200, 88, 24));
+    EXPECT_EQ(graceEdit(*window)->text(), "0");
 }
 
 TEST_F(SettingsWindowTest, TheNotificationBoxIsAppliedWithTheInterval) {
     options.notifications = true;
     // A window opens over a model made when it opens, from the settings of that moment.
-    SettingsModel opened(
-        SettingsServices{interval, [](std::int32_t) {}, [this] { ++saves; }, messages, options});
+    SettingsModel opened(SettingsServices{interval, [](std::int32_t) {}, [this] { ++saves; },
+                                          messages, options, [this] { ++detectionChanges; }});
     auto window = std::make_unique<SettingsWindow>(nullptr, opened);
     window->show();
     EXPECT_TRUE(notificationBox(*window)->isChecked());
@@ -101,6 +118,44 @@ TEST_F(SettingsWindowTest, TheNotificationBoxIsAppliedWithTheInterval) {
     okButton(*window)->click();
     EXPECT_FALSE(options.notifications);
     EXPECT_EQ(saves, 1);
+    EXPECT_EQ(detectionChanges, 0);
+}
+
+TEST_F(SettingsWindowTest, DetectionControlsShowAndSetTheSettings) {
+    struct Case {
+        DetectionSettings current;
+        bool checked;
+        const char* shown;
+    };
+    for (const Case& c : {Case{{true, 0}, true, "0"}, Case{{false, 45}, false, "45"}}) {
+        options.detection = c.current;
+        SettingsModel opened{SettingsServices{interval, [](std::int32_t) {}, [this] { ++saves; },
+                                              messages, options, [this] { ++detectionChanges; }}};
+        SettingsWindow window(nullptr, opened);
+        window.show();
+        EXPECT_EQ(immediateBox(window)->isChecked(), c.checked);
+        EXPECT_EQ(graceEdit(window)->text(), c.shown);
+
+        immediateBox(window)->click();
+        graceEdit(window)->setText(QStringLiteral("１２"));
+        okButton(window)->click();
+        EXPECT_EQ(options.detection, (DetectionSettings{!c.checked, 12}));
+        EXPECT_FALSE(window.isVisible());
+    }
+    EXPECT_EQ(detectionChanges, 2);
+}
+
+TEST_F(SettingsWindowTest, ARefusedWaitKeepsTheWindowAndChangesNothing) {
+    auto window = open();
+    graceEdit(*window)->setText(QStringLiteral("3601"));
+    immediateBox(*window)->click();
+    notificationBox(*window)->click();
+    okButton(*window)->click();
+    EXPECT_EQ(messages.infos, std::vector<std::string>{"退出后等待的秒数必须在0到3600之间"});
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(options, ConfigOptions{});
+    EXPECT_EQ(detectionChanges, 0);
+    EXPECT_EQ(saves, 0);
 }
 
 TEST_F(SettingsWindowTest, AnAcceptedIntervalClosesTheWindow) {
