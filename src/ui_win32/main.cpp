@@ -101,8 +101,9 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     MSG message{};
     while (win32::pumpOneMessage(message)) {
     }
-    // The channel stops before the window it posts to goes. Nothing is saved at the end: every
-    // change was saved when it was made.
+    // The process events and the channel stop before the window they post to goes. Nothing is
+    // saved at the end: every change was saved when it was made.
+    application.shutDown();
     single.reset();
     return static_cast<int>(message.wParam);
 }

@@ -145,6 +145,10 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_TIMER:
             if (wParam == kCycleTimerId) {
                 m_app.timerTick();
+            } else if (wParam == kWakeTimerId) {
+                // Once: the next wake-up is asked for again when it is needed.
+                KillTimer(m_window, kWakeTimerId);
+                m_app.wakeUp();
             }
             return 0;
         case WM_COMMAND:
@@ -216,6 +220,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             KillTimer(m_window, kCycleTimerId);
+            KillTimer(m_window, kWakeTimerId);
             m_tray->remove();
             m_historyWindow.reset();
             PostQuitMessage(0);
@@ -410,6 +415,19 @@ void MainWindow::setTimerPeriod(std::int32_t milliseconds) {
     m_timerPeriod = milliseconds;
     // The same timer again: it goes on ticking with the new period.
     SetTimer(m_window, kCycleTimerId, static_cast<UINT>(milliseconds), nullptr);
+}
+
+void MainWindow::setWakeTimer(std::int32_t milliseconds) {
+    if (m_window == nullptr) {
+        return;
+    }
+    if (milliseconds < 0) {
+        KillTimer(m_window, kWakeTimerId);
+    } else {
+        // Replaces an earlier request; 0 still waits for the messages already queued.
+        SetTimer(m_window, kWakeTimerId,
+                 std::max<UINT>(USER_TIMER_MINIMUM, static_cast<UINT>(milliseconds)), nullptr);
+    }
 }
 
 void MainWindow::refreshTaskList() {

@@ -25,6 +25,8 @@ inline constexpr int kListMenuFirstId = 40001;  // "列表菜单": one after the
 inline constexpr int kTrayMenuFirstId = 40101;  // the tray menu, in form order
 // The identifier of the timer "时钟1".
 inline constexpr UINT_PTR kCycleTimerId = 1;
+// A single wake-up between two ticks (a change of processes, the end of a grace after an exit).
+inline constexpr UINT_PTR kWakeTimerId = 2;
 // The tray icon's events.
 inline constexpr UINT kTrayMessage = WM_APP + 1;
 
@@ -46,6 +48,10 @@ public:
     // MainView. Refresh requests are coalesced and carried out from the message loop; while the
     // window is hidden they do nothing, and every showing refreshes.
     void setTimerPeriod(std::int32_t milliseconds) override;
+    void setWakeTimer(std::int32_t milliseconds) override;
+    // Runs `work` on the window's thread, from its message loop; callable from any thread.
+    // Dropped when the window is gone by then.
+    void post(std::function<void()> work) override;
     void refreshTaskList() override;
     void installTrayIcon() override;
     void removeTrayIcon() override;
@@ -71,10 +77,6 @@ public:
 
     // Ends the program as a confirmed close does, without asking: the session ends.
     void closeWithoutAsking();
-
-    // Runs `work` on the window's thread, from its message loop; callable from any thread.
-    // Dropped when the window is gone by then.
-    void post(std::function<void()> work);
 
 private:
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -27,6 +27,9 @@ SettingsWindow::SettingsWindow(SettingsModel& model, HWND owner) : m_model(model
     setWindowText(edit, m_model.intervalText());
     CheckDlgButton(m_window, idOf(forms::kNotificationCheckBox),
                    m_model.notifications() ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(m_window, idOf(forms::kImmediateDetectionBox),
+                   m_model.immediateDetection() ? BST_CHECKED : BST_UNCHECKED);
+    setWindowText(GetDlgItem(m_window, idOf(forms::kExitGraceEdit)), m_model.exitGraceText());
     SetFocus(edit);
 }
 
@@ -41,6 +44,8 @@ LRESULT SettingsWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
                 endModal();
             } else if (id == idOf(forms::kNotificationCheckBox) && HIWORD(wParam) == BN_CLICKED) {
                 m_model.setNotifications(IsDlgButtonChecked(m_window, id) == BST_CHECKED);
+            } else if (id == idOf(forms::kImmediateDetectionBox) && HIWORD(wParam) == BN_CLICKED) {
+                m_model.setImmediateDetection(IsDlgButtonChecked(m_window, id) == BST_CHECKED);
             }
             return 0;
         }
@@ -53,6 +58,7 @@ LRESULT SettingsWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 void SettingsWindow::applyInterval() {
+    m_model.setExitGraceText(windowText(GetDlgItem(m_window, idOf(forms::kExitGraceEdit))));
     if (m_model.apply(windowText(GetDlgItem(m_window, idOf(forms::kIntervalEdit))))) {
         endModal();
     }

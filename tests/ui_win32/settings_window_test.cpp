@@ -111,5 +111,55 @@ TEST_F(SettingsWindowTest, TheCloseBoxAndEscapeDiscardWhatWasTyped) {
     }
 }
 
+TEST_F(SettingsWindowTest, TheProgramsOwnSettingsAreShownAndAppliedWithTheInterval) {
+    // Each round flips both check boxes and types a wait: "确定" takes them with the interval and
+    // the file keeps them; a wait out of range keeps the window and changes nothing.
+    struct Case {
+        const char* wait;
+        bool accepted;
+        ConfigOptions after;
+    };
+    const Case cases[] = {
+        {"１２", true, ConfigOptions{true, {false, 12}}},
+        {"3601", false, ConfigOptions{true, {false, 12}}},
+        {"", true, ConfigOptions{false, {true, 0}}},
+    };
+    writeConfig({}, 3000);
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.wait);
+        messages.infos.clear();
+        const ConfigOptions before = app->options();
+        bool stayedOpen = false;
+        whileModal(
+            forms::kSettingsWindow.title, [&] { click(control(forms::kSettingsButton)); },
+            [&](HWND settings) {
+                HWND notification = settingsControl(settings, forms::kNotificationCheckBox);
+                HWND immediate = settingsControl(settings, forms::kImmediateDetectionBox);
+                HWND wait = settingsControl(settings, forms::kExitGraceEdit);
+                // The window opens with the settings in effect.
+                EXPECT_EQ(IsDlgButtonChecked(settings, GetDlgCtrlID(notification)) == BST_CHECKED,
+                          before.notifications);
+                EXPECT_EQ(IsDlgButtonChecked(settings, GetDlgCtrlID(immediate)) == BST_CHECKED,
+                          before.detection.immediate);
+                EXPECT_EQ(textOf(wait), std::to_string(before.detection.exitGraceSeconds));
+                click(notification);
+                click(immediate);
+                typeInto(wait, c.wait);
+                click(settingsControl(settings, forms::kIntervalOkButton));
+                stayedOpen = IsWindowVisible(settings) != FALSE;
+                if (stayedOpen) {
+                    SendMessageW(settings, WM_CLOSE, 0, 0);
+                }
+            });
+        EXPECT_EQ(stayedOpen, !c.accepted);
+        EXPECT_EQ(messages.infos.empty(), c.accepted);
+        EXPECT_EQ(app->options(), c.after);
+        if (c.accepted) {
+            EXPECT_EQ(savedOptions(), c.after);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vardex::testing

@@ -251,6 +251,17 @@ protected:
         }
         return table;
     }
+    // The program's own settings as the file keeps them.
+    ConfigOptions savedOptions() const {
+        TaskTable table;
+        std::int32_t period = 0;
+        ConfigOptions options;
+        EXPECT_TRUE(fileWritten());
+        if (fileWritten()) {
+            ConfigFile(configPath).loadConfig(table, period, {}, &options);
+        }
+        return options;
+    }
 
     TempFolder folder{"vardex-win32"};
     std::string configPath = (folder / "vardex.config").string();
