@@ -152,7 +152,8 @@ TEST_F(ChangeDetectionTest, FiveHundredStartsWithinASecondCostAHandfulOfCycles) 
     // posted reports and the wake-ups as they come.
     const int enumerationsBefore = platform->enumerations;
     const std::int64_t begin = clock->now;
-    std::optional<std::int64_t> wakeAt;
+    constexpr std::int64_t kNoWakeUp = -1;
+    std::int64_t wakeAt = kNoWakeUp;
     int cycles = 0;
     for (std::int64_t t = 0; t <= 3000; ++t) {
         clock->now = begin + t;
@@ -165,8 +166,8 @@ TEST_F(ChangeDetectionTest, FiveHundredStartsWithinASecondCostAHandfulOfCycles) 
             wakeAt = clock->now + *view.wakeTimer;
             view.wakeTimer.reset();
         }
-        if (wakeAt && clock->now >= *wakeAt) {
-            wakeAt.reset();
+        if (wakeAt != kNoWakeUp && clock->now >= wakeAt) {
+            wakeAt = kNoWakeUp;
             const int before = platform->enumerations;
             app->wakeUp();
             cycles += platform->enumerations > before ? 1 : 0;
