@@ -11,6 +11,7 @@
 #include "app/texts.h"
 #include "app_fixture.h"
 #include "monitor/status_texts.h"
+#include "vardex/build_config.h"
 
 namespace vardex::testing {
 namespace {
@@ -211,7 +212,8 @@ TEST_F(ChangeDetectionTest, ACycleRunsWhenTheGraceAfterAnExitRunsOut) {
     EXPECT_EQ(*view.wakeTimer, 5000);
 
     wakeUpWhenDue();
-    EXPECT_EQ(platform->started, (std::vector<std::string>{"/opt/overlay.exe|/opt/"}));
+    const std::string folder = std::string("/opt") + kPathSeparator;
+    EXPECT_EQ(platform->started, (std::vector<std::string>{folder + "overlay.exe|" + folder}));
 }
 
 TEST_F(ChangeDetectionTest, SettingsRoundTripThroughTheFile) {

@@ -58,6 +58,9 @@ TEST_F(EndToEnd, RuleEndsAndStartsItsTargetsWhenTheTriggerRuns) {
 }
 
 TEST_F(EndToEnd, ARuleFiresAsSoonAsItsProcessStartsNotAtTheNextTick) {
+    if (kTargetSystem == TargetSystem::Windows) {
+        GTEST_SKIP() << "Windows has no process events here: rules fire at the tick";
+    }
     const fs::path trigger = sleeper("vdxsoon");
     const fs::path victim = sleeper("vdxsoonv");
     TaskTable table;
@@ -71,7 +74,7 @@ TEST_F(EndToEnd, ARuleFiresAsSoonAsItsProcessStartsNotAtTheNextTick) {
     writeConfig(table, 60000);
 
     Child victimProcess;
-    ASSERT_TRUE(victimProcess.spawn(victim, {"60"}, environment()));
+    ASSERT_TRUE(victimProcess.spawn(victim, {}, environment()));
     Child program;
     ASSERT_TRUE(program.spawn(exe, {"-autorun"}, environment(), dir / "vardex.log"));
     std::this_thread::sleep_for(1500ms);
@@ -79,7 +82,7 @@ TEST_F(EndToEnd, ARuleFiresAsSoonAsItsProcessStartsNotAtTheNextTick) {
     EXPECT_FALSE(victimProcess.ended());
 
     Child triggerProcess;
-    ASSERT_TRUE(triggerProcess.spawn(trigger, {"60"}, environment()));
+    ASSERT_TRUE(triggerProcess.spawn(trigger, {}, environment()));
     EXPECT_TRUE(waitFor([&] { return victimProcess.ended(); }, 10000ms, 20ms))
         << readFile(dir / "vardex.log");
 }
