@@ -4,9 +4,12 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "app/application.h"
 #include "app/task_rows.h"
 #include "app/texts.h"
+#include "core/config_file.h"
 #include "core/text.h"
+#include "platform/files.h"
 #include "platform/single_instance.h"
 
 namespace vardex {
@@ -64,6 +67,26 @@ int printRunningStatus(const std::string& configPath) {
     }
     std::fwrite(answer->data(), 1, answer->size(), stdout);
     return 0;
+}
+
+std::optional<int> answerWithoutRunning(const CommandLine& commandLine) {
+    switch (commandLine.request) {
+        case CommandLine::Request::Help:
+            std::fputs(usageText("vardex").c_str(), stdout);
+            return 0;
+        case CommandLine::Request::Version:
+            std::fputs(versionText().c_str(), stdout);
+            return 0;
+        case CommandLine::Request::Status: {
+            // Asked before any window exists: it works in a terminal without a display.
+            const std::string exePath = executablePath();
+            enterProgramFolder(exePath);
+            return printRunningStatus(ConfigFile::forExecutable(exePath).path());
+        }
+        case CommandLine::Request::Run:
+            break;
+    }
+    return std::nullopt;
 }
 
 }  // namespace vardex

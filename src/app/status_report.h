@@ -2,8 +2,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 
+#include "app/command_line.h"
 #include "app/history.h"
 #include "core/task.h"
 
@@ -25,5 +27,10 @@ inline constexpr std::chrono::milliseconds kStatusWait{2000};
 // it for its report and prints it on standard output (exit status 0), or says in one line on
 // standard error that none runs (exit status 1).
 int printRunningStatus(const std::string& configPath);
+
+// A start that only asks something (--help, --version, --status) prints its answer, and this
+// gives the program's exit status; nothing for a start that runs the rules. --status goes by the
+// configuration file beside the program, as the program that runs the rules does.
+std::optional<int> answerWithoutRunning(const CommandLine& commandLine);
 
 }  // namespace vardex

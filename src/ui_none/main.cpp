@@ -132,21 +132,13 @@ private:
 int main(int argc, char** argv) {
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const CommandLine commandLine = readCommandLine(arguments);
-    if (commandLine.request == CommandLine::Request::Help) {
-        std::fputs(usageText("vardex").c_str(), stdout);
-        return 0;
-    }
-    if (commandLine.request == CommandLine::Request::Version) {
-        std::fputs(versionText().c_str(), stdout);
-        return 0;
+    if (const std::optional<int> status = answerWithoutRunning(commandLine)) {
+        return *status;
     }
 
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
     ConfigFile config = ConfigFile::forExecutable(exePath);
-    if (commandLine.request == CommandLine::Request::Status) {
-        return printRunningStatus(config.path());
-    }
     ConsoleView view;
     // A request to end (the session's end, Ctrl+C) ends the loop below; the program then ends as
     // it would after a close, leaving nothing behind.

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,19 +59,8 @@ int main(int argc, char** argv) {
 
     const std::vector<std::string> arguments(argv + 1, argv + argc);
     const CommandLine commandLine = readCommandLine(arguments);
-    if (commandLine.request == CommandLine::Request::Help) {
-        std::fputs(usageText("vardex").c_str(), stdout);
-        return 0;
-    }
-    if (commandLine.request == CommandLine::Request::Version) {
-        std::fputs(versionText().c_str(), stdout);
-        return 0;
-    }
-    if (commandLine.request == CommandLine::Request::Status) {
-        // Asked before any window exists: it works in a terminal without a display.
-        const std::string exePath = executablePath();
-        enterProgramFolder(exePath);
-        return printRunningStatus(ConfigFile::forExecutable(exePath).path());
+    if (const std::optional<int> status = answerWithoutRunning(commandLine)) {
+        return *status;
     }
 
     bool startHidden = commandLine.startHidden;

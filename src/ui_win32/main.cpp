@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,20 +47,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     if (commandLine.request != CommandLine::Request::Run) {
         win32::printToParentConsole();
     }
-    if (commandLine.request == CommandLine::Request::Help) {
-        std::fputs(usageText("vardex").c_str(), stdout);
-        return 0;
-    }
-    if (commandLine.request == CommandLine::Request::Version) {
-        std::fputs(versionText().c_str(), stdout);
-        return 0;
+    if (const std::optional<int> status = answerWithoutRunning(commandLine)) {
+        return *status;
     }
     const std::string exePath = executablePath();
     enterProgramFolder(exePath);
     ConfigFile config = ConfigFile::forExecutable(exePath);
-    if (commandLine.request == CommandLine::Request::Status) {
-        return printRunningStatus(config.path());
-    }
 
     auto single = std::make_unique<SingleInstance>(config.path());
     if (!single->claim()) {
