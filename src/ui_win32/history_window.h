@@ -11,9 +11,9 @@ class History;
 
 namespace vardex::win32 {
 
-// "活动记录": what the rules did, newest first, in a report list that reads the history itself
-// (a virtual list: a thousand entries cost nothing until shown). Not modal; its close box hides
-// it.
+// The history window (forms::kHistoryWindow): what the rules did, newest first, in a report list
+// that reads the history itself (a virtual list: a thousand entries cost nothing until shown). Not
+// modal; its close box hides it.
 class HistoryWindow final : public FormWindow {
 public:
     HistoryWindow(const History& history, HINSTANCE instance);

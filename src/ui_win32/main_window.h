@@ -21,9 +21,9 @@ class HistoryWindow;
 class TrayIcon;
 
 // Commands of the main window's menus, beside the controls' identifiers.
-inline constexpr int kListMenuFirstId = 40001;  // "列表菜单": one after the other, in form order
+inline constexpr int kListMenuFirstId = 40001;  // the list's pop-up menu, in form order
 inline constexpr int kTrayMenuFirstId = 40101;  // the tray menu, in form order
-// The identifier of the timer "时钟1".
+// The identifier of the form's timer (forms::kTimer).
 inline constexpr UINT_PTR kCycleTimerId = 1;
 // A single wake-up between two ticks (a change of processes, the end of a grace after an exit).
 inline constexpr UINT_PTR kWakeTimerId = 2;
@@ -31,7 +31,7 @@ inline constexpr UINT_PTR kWakeTimerId = 2;
 inline constexpr UINT kTrayMessage = WM_APP + 1;
 
 // The program's main window over the application: the task list with its pop-up menu, the
-// buttons, the check box, the timer "时钟1" and the notification-area icon with its menu, all
+// buttons, the check box, the form's timer and the notification-area icon with its menu, all
 // forwarding to the application. It also owns the history window.
 class MainWindow final : public MainView {
 public:

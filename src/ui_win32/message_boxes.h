@@ -4,9 +4,9 @@
 
 namespace vardex::win32 {
 
-// The system's message box: caption "信息：", no owner window, modal for the whole program
-// (every window of the program's thread is disabled while it shows), its buttons named with the
-// program's own texts.
+// The system's message box: the caption of text::kMessageCaption, no owner window, modal for the
+// whole program (every window of the program's thread is disabled while it shows), its buttons
+// named with the program's own texts.
 class MessageBoxes final : public UserMessages {
 public:
     void info(std::string_view text) override;

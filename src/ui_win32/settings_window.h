@@ -8,9 +8,9 @@ class SettingsModel;
 
 namespace vardex::win32 {
 
-// "设置" over its model, modal and owned by the main window, made from the form data: every
-// control of the form, check boxes added later included. Its close box and Escape discard what
-// was typed.
+// The settings window (forms::kSettingsWindow) over its model, modal and owned by the main window,
+// made from the form data: every control of the form, check boxes added later included. Its close
+// box and Escape discard what was typed.
 class SettingsWindow final : public FormWindow {
 public:
     SettingsWindow(SettingsModel& model, HWND owner);

@@ -23,10 +23,10 @@ constexpr int rowControlId(RowKind kind, std::int32_t row, std::size_t part) {
            row * kRowIdStep + static_cast<int>(part);
 }
 
-// "任务配置" over its model: row 1 of each kind made from the form, every further row a copy of
-// it made at run time; what the user types, picks and clicks goes to the model, and the controls
-// follow what the model answers. Modal for the whole program; the close box and Escape store
-// nothing.
+// The task editor (forms::kTaskEditor) over its model: row 1 of each kind made from the form, every
+// further row a copy of it made at run time; what the user types, picks and clicks goes to the
+// model, and the controls follow what the model answers. Modal for the whole program; the close box
+// and Escape store nothing.
 class TaskEditorWindow final : public FormWindow {
 public:
     TaskEditorWindow(TaskEditorModel& model, HINSTANCE instance);
