@@ -67,6 +67,7 @@ MainWindow::MainWindow(Application& app, HINSTANCE instance) : m_app(app) {
     }
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&windowProc));
+    m_postTarget = m_window;
     const UINT dpi = dpiOf(m_window);
     placeWindow(m_window, forms::kMainWindow.rect, client.cx, client.cy);
     SendMessageW(m_window, WM_SETICON, ICON_BIG,
@@ -227,6 +228,7 @@ LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_NCDESTROY:
             SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
+            m_postTarget = nullptr;
             m_window = nullptr;
             return 0;
         default:
@@ -552,8 +554,9 @@ std::int32_t MainWindow::selectedItemValue() const {
 
 void MainWindow::post(std::function<void()> work) {
     auto posted = std::make_unique<std::function<void()>>(std::move(work));
-    if (m_window != nullptr &&
-        PostMessageW(m_window, kPostedWorkMessage, 0, reinterpret_cast<LPARAM>(posted.get()))) {
+    const HWND target = m_postTarget;
+    if (target != nullptr &&
+        PostMessageW(target, kPostedWorkMessage, 0, reinterpret_cast<LPARAM>(posted.get()))) {
         posted.release();
     }
 }

@@ -105,6 +105,9 @@ private:
     std::int32_t m_timerPeriod = 0;
     std::int32_t m_revealedTask = 0;
     std::atomic<bool> m_refreshPending{false};
+    // Where work posted from other threads goes: the window while it exists. Read off the
+    // window's thread, so kept apart from m_window.
+    std::atomic<HWND> m_postTarget{nullptr};
 };
 
 }  // namespace vardex::win32
