@@ -17,27 +17,7 @@ namespace vardex {
 namespace {
 
 // The interface until one is set: the engine and the commands may run without a window.
-class NoView final : public MainView {
-public:
-    void setTimerPeriod(std::int32_t) override {}
-    void setWakeTimer(std::int32_t) override {}
-    void post(std::function<void()>) override {}
-    void refreshTaskList() override {}
-    void installTrayIcon() override {}
-    void removeTrayIcon() override {}
-    void setLogonChecked(bool) override {}
-    bool isWindowShown() const override { return false; }
-    void showWindow() override {}
-    void hideWindow() override {}
-    void showTaskEditor(TaskEditorModel&) override {}
-    void showSettingsWindow(SettingsModel&) override {}
-    void revealTask(std::int32_t) override {}
-    void showHistoryWindow() override {}
-    void refreshHistory() override {}
-    void showNotification(std::string_view, std::string_view) override {}
-};
-
-NoView g_noView;
+WindowlessView g_noView;
 
 }  // namespace
 

@@ -67,4 +67,27 @@ public:
     virtual void showNotification(std::string_view title, std::string_view text) = 0;
 };
 
+// An interface without any window: every request is ignored. What the application talks to before
+// its view is set, and the base of a view that has only some of these, such as the program that
+// runs without a window.
+class WindowlessView : public MainView {
+public:
+    void setTimerPeriod(std::int32_t) override {}
+    void setWakeTimer(std::int32_t) override {}
+    void post(std::function<void()>) override {}
+    void refreshTaskList() override {}
+    void installTrayIcon() override {}
+    void removeTrayIcon() override {}
+    void setLogonChecked(bool) override {}
+    bool isWindowShown() const override { return false; }
+    void showWindow() override {}
+    void hideWindow() override {}
+    void showTaskEditor(TaskEditorModel&) override {}
+    void showSettingsWindow(SettingsModel&) override {}
+    void revealTask(std::int32_t) override {}
+    void showHistoryWindow() override {}
+    void refreshHistory() override {}
+    void showNotification(std::string_view, std::string_view) override {}
+};
+
 }  // namespace vardex

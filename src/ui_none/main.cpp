@@ -38,8 +38,8 @@ public:
     bool confirm(std::string_view, DefaultButton) override { return false; }
 };
 
-// The interface of a program without a window: only the timers are real.
-class ConsoleView final : public MainView {
+// The interface of a program without a window: only the timers and posted work are real.
+class ConsoleView final : public WindowlessView {
 public:
     using Clock = std::chrono::steady_clock;
 
@@ -54,20 +54,7 @@ public:
             m_wakeAt = Clock::now() + std::chrono::milliseconds(milliseconds);
         }
     }
-    void refreshTaskList() override {}
-    void installTrayIcon() override {}
-    void removeTrayIcon() override {}
-    void setLogonChecked(bool) override {}
-    bool isWindowShown() const override { return false; }
-    void showWindow() override {}
-    void hideWindow() override {}
-    void showTaskEditor(TaskEditorModel&) override {}
-    void showSettingsWindow(SettingsModel&) override {}
-    void revealTask(std::int32_t) override {}
-    // The history is kept all the same: `vardex --status` shows it.
-    void showHistoryWindow() override {}
-    void refreshHistory() override {}
-    void showNotification(std::string_view, std::string_view) override {}
+    // The rest is a window's. The history is kept all the same: `vardex --status` shows it.
 
     // Runs `work` on the thread of run(); callable from any thread.
     void post(std::function<void()> work) override {

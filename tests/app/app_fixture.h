@@ -21,8 +21,8 @@
 #include "support/fake_process_platform.h"
 #include "support/fake_user_messages.h"
 #include "support/settable_clock.h"
+#include "support/task_builders.h"
 #include "support/temp_folder.h"
-#include "task_builders.h"
 
 namespace vardex::testing {
 

@@ -10,7 +10,7 @@
 #include "monitor/process_lookup.h"
 #include "support/fake_process_platform.h"
 #include "support/fake_user_messages.h"
-#include "task_builders.h"
+#include "support/task_builders.h"
 
 namespace vardex::testing {
 

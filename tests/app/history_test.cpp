@@ -10,7 +10,7 @@
 #include "app/status_report.h"
 #include "monitor/status_texts.h"
 #include "support/settable_clock.h"
-#include "task_builders.h"
+#include "support/task_builders.h"
 #include "vardex/build_config.h"
 
 namespace vardex::testing {

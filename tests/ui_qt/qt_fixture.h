@@ -17,6 +17,7 @@
 #include "support/fake_process_platform.h"
 #include "support/fake_user_messages.h"
 #include "support/settable_clock.h"
+#include "support/task_builders.h"
 #include "support/temp_folder.h"
 #include "ui_qt/main_window.h"
 
@@ -26,23 +27,6 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace vardex::testing {
-
-inline Condition exists(const std::string& name) {
-    return Condition{ConditionJoin::Or, name, ProcessPresence::Exists, ""};
-}
-
-inline Action endAction(const std::string& name) {
-    return Action{name, "", ActionKind::End, ""};
-}
-
-inline Task makeTask(std::vector<Condition> conditions, std::vector<Action> actions,
-                     bool enabled = true) {
-    Task task;
-    task.enabled = enabled;
-    task.conditions = std::move(conditions);
-    task.actions = std::move(actions);
-    return task;
-}
 
 inline void settle() {
     for (int i = 0; i < 3; ++i) {

@@ -26,29 +26,13 @@
 #include "support/fake_process_platform.h"
 #include "support/fake_user_messages.h"
 #include "support/settable_clock.h"
+#include "support/task_builders.h"
 #include "support/temp_folder.h"
 #include "ui_win32/form_controls.h"
 #include "ui_win32/main_window.h"
 #include "ui_win32/message_loop.h"
 
 namespace vardex::testing {
-
-inline Condition exists(const std::string& name) {
-    return Condition{ConditionJoin::Or, name, ProcessPresence::Exists, ""};
-}
-
-inline Action endAction(const std::string& name) {
-    return Action{name, "", ActionKind::End, ""};
-}
-
-inline Task makeTask(std::vector<Condition> conditions, std::vector<Action> actions,
-                     bool enabled = true) {
-    Task task;
-    task.enabled = enabled;
-    task.conditions = std::move(conditions);
-    task.actions = std::move(actions);
-    return task;
-}
 
 // Lets the windows handle what waits for them: posted refreshes, hides after a minimize.
 inline void settle() {
